@@ -1,0 +1,125 @@
+// The parameter model: one host-visible automation unit with an atomic
+// normalised value, its conversions, texts and parsing; the registry that
+// keeps an instance's parameters in registration order; the validating
+// builder and list (choice) parameters.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+
+namespace kestrel::param {
+
+extern const Error ErrInvalidNumber;     // "invalid number"
+extern const Error ErrUnknownOption;     // "unknown option"
+extern const Error ErrMissingName;       // "parameter name must not be empty"
+extern const Error ErrInvalidRange;      // "parameter max must be greater than min"
+extern const Error ErrInvalidStepCount;  // "invalid step count"
+extern const Error ErrNoOptions;         // "choice parameter requires at least one option"
+extern const Error ErrDuplicateID;       // "parameter ID already registered"
+// The number-syntax error of text parsing ("invalid syntax"); wrapped with the text.
+extern const Error ErrSyntax;
+
+constexpr uint32_t kCanAutomate = 1;
+constexpr uint32_t kIsList = 8;
+constexpr uint32_t kIsProgramChange = 0x8000;
+
+class Smoother {
+ public:
+  void SetTarget(double target);
+  double Target() const;
+  bool Smoothing() const;
+
+  double threshold = 0;
+
+ private:
+  std::atomic<uint64_t> target_{0};
+  std::atomic<bool> smoothing_{false};
+};
+
+class Parameter {
+ public:
+  uint32_t ID = 0;
+  std::string Name;
+  std::string ShortName;
+  std::string Unit;
+  double Min = 0;
+  double Max = 1;
+  double DefaultValue = 0;
+  int32_t StepCount = 0;
+  uint32_t Flags = kCanAutomate;
+  int32_t UnitID = 0;
+  double logarithmicFactor = 0;
+  double logarithmicScale = 0;
+  std::function<std::string(double plain)> formatFunc;
+  std::function<Result<double>(std::string_view text)> parseFunc;
+  std::atomic<Smoother*> smoother{nullptr};
+
+  double Normalize(double plain) const;
+  double Denormalize(double normalized) const;
+  // Ignores non-finite values; clamps to 0..1; one atomic store.
+  void SetNormalized(double v);
+  void SetPlain(double plain);
+  // One atomic load of the current normalised value.
+  double GetNormalized() const;
+  std::string FormatValue(double normalized) const;
+  Result<double> ParseValue(std::string_view text) const;
+
+ private:
+  std::atomic<uint64_t> value_{0};
+};
+
+class Registry {
+ public:
+  // Adds in order; a duplicate id fails ("%w: %d") and stops there.
+  Error Add(std::vector<std::shared_ptr<Parameter>> params);
+  Error Add(std::shared_ptr<Parameter> p) { return Add(std::vector{std::move(p)}); }
+  Parameter* Get(uint32_t id) const;
+  std::pair<Parameter*, bool> GetOK(uint32_t id) const;
+  std::pair<double, bool> GetNormalized(uint32_t id) const;
+  Parameter* GetByIndex(int32_t index) const;
+  int32_t Count() const;
+  std::vector<Parameter*> All() const;
+
+ private:
+  mutable std::shared_mutex mu_;
+  std::map<uint32_t, std::shared_ptr<Parameter>> byId_;
+  std::vector<uint32_t> order_;
+  std::vector<Parameter*> ordered_;
+};
+
+struct ChoiceOption {
+  double Value = 0;
+  std::string Name;
+  std::vector<std::string> Aliases;
+};
+
+class Builder {
+ public:
+  Builder(uint32_t id, std::string name);
+  // A list parameter from named options.
+  static Builder Choice(uint32_t id, std::string name, std::vector<ChoiceOption> options);
+
+  // The parameter under construction (the creator sets Min, Max and Unit here).
+  Parameter& param() { return *param_; }
+  Builder& Steps(int32_t n);
+  Builder& Default(double plain);
+  // Sets the normalised default, the current value, and validates. The
+  // parameter is returned even when the error is set.
+  std::pair<std::shared_ptr<Parameter>, Error> TryBuild();
+
+ private:
+  std::shared_ptr<Parameter> param_;
+  double rawDefault_ = 0;
+  std::vector<Error> errors_;
+};
+
+}  // namespace kestrel::param
