@@ -27,6 +27,12 @@ extern const Error ErrNoOptions;         // "choice parameter requires at least 
 extern const Error ErrDuplicateID;       // "parameter ID already registered"
 // The number-syntax error of text parsing ("invalid syntax"); wrapped with the text.
 extern const Error ErrSyntax;
+// A number too large in magnitude for a 64-bit float ("value out of range").
+extern const Error ErrRange;
+
+// Parses the whole text as a 64-bit float (C locale; no blanks, no suffix).
+// Failures wrap ErrSyntax or ErrRange: `parsing "6 dB": invalid syntax`.
+Result<double> ParseNumber(std::string_view text);
 
 constexpr uint32_t kCanAutomate = 1;
 constexpr uint32_t kIsList = 8;
@@ -70,6 +76,8 @@ class Parameter {
   void SetPlain(double plain);
   // One atomic load of the current normalised value.
   double GetNormalized() const;
+  // The stored bit pattern of the normalised value (one atomic load).
+  uint64_t NormalizedBits() const;
   std::string FormatValue(double normalized) const;
   Result<double> ParseValue(std::string_view text) const;
 
