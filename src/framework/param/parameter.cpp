@@ -82,7 +82,8 @@ Result<double> ParseNumber(std::string_view text) {
   std::string s(text);  // NUL-terminated copy; an embedded NUL fails the full-match check
   char* end = nullptr;
   errno = 0;
-  double v = strtod_l(s.c_str(), &end, cLocale());
+  locale_t loc = cLocale();
+  double v = loc ? strtod_l(s.c_str(), &end, loc) : std::strtod(s.c_str(), &end);
   if (end != s.c_str() + s.size()) return numberError(text, ErrSyntax);
   if (errno == ERANGE && std::isinf(v)) return numberError(text, ErrRange);
   return v;
