@@ -35,10 +35,10 @@ struct Bytes {
   }
 };
 
-struct Fixture : ::testing::Test {
+struct StateStream : ::testing::Test {
   Registry reg;
   std::vector<uint8_t> loaded;  // what the custom loader received
-  Fixture() {
+  StateStream() {
     for (uint32_t id : {0u, 1u, 2u}) {
       Builder b(id, "P" + std::to_string(id));
       b.param().Min = -6;
@@ -76,7 +76,7 @@ struct Fixture : ::testing::Test {
 
 const std::vector<double> kInitial{0.25, 0.5, 0.75};
 
-TEST_F(Fixture, SaveWritesTheLayoutAndLoadRestoresEveryBit) {
+TEST_F(StateStream, SaveWritesTheLayoutAndLoadRestoresEveryBit) {
   const double odd[] = {1.0 / 3.0, 5e-324, 0.1};
   for (int i = 0; i < 3; ++i) reg.GetByIndex(i)->SetNormalized(odd[i]);
 
@@ -109,7 +109,7 @@ TEST_F(Fixture, SaveWritesTheLayoutAndLoadRestoresEveryBit) {
             (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
-TEST_F(Fixture, MalformedStreamsFailWithFieldMessagesAndChangeNothing) {
+TEST_F(StateStream, MalformedStreamsFailWithFieldMessagesAndChangeNothing) {
   auto full = Bytes().header(2, 2).entry(0, 1).entry(1, 1).u32(1).u64(4).u32(7).b;
   auto prefix = [&](size_t n) { return std::vector<uint8_t>(full.begin(), full.begin() + n); };
   struct Case {
@@ -150,7 +150,7 @@ TEST_F(Fixture, MalformedStreamsFailWithFieldMessagesAndChangeNothing) {
   EXPECT_EQ(values(), (std::vector<double>{1, 1, 0.75}));
 }
 
-TEST_F(Fixture, RejectingOrShortCustomLoadLeavesParametersUntouched) {
+TEST_F(StateStream, RejectingOrShortCustomLoadLeavesParametersUntouched) {
   auto stream = Bytes().header(2, 1).entry(0, 1).u32(1).u64(3).u32(0).b;  // 4 bytes after
   Error bank = Error::New("program bank: bad blob");
   Manager m{&reg, nullptr, [&](io::Reader&) { return bank; }};
@@ -170,7 +170,7 @@ TEST_F(Fixture, RejectingOrShortCustomLoadLeavesParametersUntouched) {
   EXPECT_EQ(values(), kInitial);
 }
 
-TEST_F(Fixture, CustomSectionIsBoundedAndTrailingBytesIgnored) {
+TEST_F(StateStream, CustomSectionIsBoundedAndTrailingBytesIgnored) {
   // The loader sees exactly the declared bytes, even when it reads less or
   // tries to read more; what follows the section is ignored.
   auto stream = Bytes().header(2, 1).entry(2, 0).u32(1).u64(3).raw("abc").raw("trailing").b;
@@ -188,7 +188,7 @@ TEST_F(Fixture, CustomSectionIsBoundedAndTrailingBytesIgnored) {
   EXPECT_TRUE(load(manager(true), Bytes().header(2, 0).u32(0).raw("junk").b).ok());
 }
 
-TEST_F(Fixture, CustomLengthExactlyAtTheLimitIsAccepted) {
+TEST_F(StateStream, CustomLengthExactlyAtTheLimitIsAccepted) {
   auto stream = Bytes().header(2, 1).entry(1, 1).u32(1).u64(kMaxCustomLength).b;
   stream.resize(stream.size() + kMaxCustomLength, 0x5a);
   ASSERT_TRUE(load(manager(true), stream).ok());
@@ -200,7 +200,7 @@ TEST_F(Fixture, CustomLengthExactlyAtTheLimitIsAccepted) {
   EXPECT_EQ(values(), (std::vector<double>{0.25, 1, 0.75}));
 }
 
-TEST_F(Fixture, VersionOneSections) {
+TEST_F(StateStream, VersionOneSections) {
   // Marker 0.
   ASSERT_TRUE(load(manager(true), Bytes().header(1, 1).entry(0, 1).u32(0).b).ok());
   EXPECT_TRUE(loaded.empty());
@@ -215,7 +215,7 @@ TEST_F(Fixture, VersionOneSections) {
   EXPECT_EQ(values()[0], 1);
 }
 
-TEST_F(Fixture, EntriesSkipUnknownIdsAndApplyInStreamOrder) {
+TEST_F(StateStream, EntriesSkipUnknownIdsAndApplyInStreamOrder) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   auto stream = Bytes()
                     .header(2, 6)
@@ -244,7 +244,7 @@ struct LimitedWriter : io::Writer {
   }
 };
 
-TEST_F(Fixture, SaveReportsWhereWritingFailed) {
+TEST_F(StateStream, SaveReportsWhereWritingFailed) {
   Manager m = manager(false);
   struct Case {
     size_t budget;
@@ -280,7 +280,7 @@ TEST_F(Fixture, SaveReportsWhereWritingFailed) {
   EXPECT_EQ(m.Save(w).Message(), "write custom state: disk full");
 }
 
-TEST(Manager, RequiresARegistry) {
+TEST(StateManager, RequiresARegistry) {
   Manager m;
   io::BufferWriter w;
   io::SpanReader r({});
