@@ -1,0 +1,30 @@
+#include "crestline/clipper.h"
+
+#include "crestline/processor.h"
+
+namespace kestrel::crestline {
+
+plugin::Info crestlineClipper::GetInfo() const {
+  return plugin::Info{id_, name_, "1.0.0", vendor_, "Fx|Distortion"};
+}
+
+std::unique_ptr<framework::Processor> crestlineClipper::CreateProcessor() const {
+  return newProcessor(legacy_);
+}
+
+std::shared_ptr<const crestlineClipper> currentClipper() {
+  return std::make_shared<const crestlineClipper>(kClipperID, "Crestline", "Tessel Audio Project",
+                                                  false);
+}
+
+std::shared_ptr<const crestlineClipper> legacyClipper() {
+  return std::make_shared<const crestlineClipper>(kLegacyClipperID, "Crestline (2008)",
+                                                  "Tessel Audio Packages", true);
+}
+
+plugin::Product clipperProduct() {
+  return plugin::Product{
+      "Crestline", {"Tessel Audio Project", "", ""}, {currentClipper(), legacyClipper()}};
+}
+
+}  // namespace kestrel::crestline

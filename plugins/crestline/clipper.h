@@ -1,0 +1,39 @@
+// The clipper's class descriptors: the current class and its legacy variant.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "plugin/plugin_info.h"
+
+namespace kestrel::crestline {
+
+inline constexpr const char* kClipperID = "org.tessel-audio.crestline";
+inline constexpr const char* kLegacyClipperID = "org.tessel-audio.crestline-2008";
+
+class crestlineClipper final : public plugin::Plugin {
+ public:
+  crestlineClipper(std::string id, std::string name, std::string vendor, bool legacy)
+      : id_(std::move(id)), name_(std::move(name)), vendor_(std::move(vendor)), legacy_(legacy) {}
+
+  plugin::Info GetInfo() const override;
+  std::unique_ptr<framework::Processor> CreateProcessor() const override;
+
+  bool Legacy() const { return legacy_; }
+
+ private:
+  std::string id_;
+  std::string name_;
+  std::string vendor_;
+  bool legacy_;
+};
+
+// "Crestline" by "Tessel Audio Project".
+std::shared_ptr<const crestlineClipper> currentClipper();
+// "Crestline (2008)" by "Tessel Audio Packages", with the older filters.
+std::shared_ptr<const crestlineClipper> legacyClipper();
+
+// The product the module registers at load: both classes, in that order.
+plugin::Product clipperProduct();
+
+}  // namespace kestrel::crestline

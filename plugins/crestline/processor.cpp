@@ -1,0 +1,131 @@
+#include "crestline/processor.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/format.h"
+#include "crestline/engine/engine.h"
+#include "framework/bus/configuration.h"
+#include "framework/param/parameter.h"
+
+namespace kestrel::crestline {
+
+const Error ErrInvalidSampleRate = Error::New("invalid Crestline sample rate");
+
+double roundToFloat(double v) {
+  // Beyond FLT_MAX the conversion is not defined by the language; do what
+  // IEEE rounding does: up to half an ulp above FLT_MAX rounds down, from
+  // the halfway point on (a tie, to the even infinity) it overflows.
+  constexpr double kOverflow = 0x1.ffffffp127;
+  if (std::isfinite(v) && std::fabs(v) > FLT_MAX) {
+    const double mag = std::fabs(v) >= kOverflow ? INFINITY : FLT_MAX;
+    return std::copysign(mag, v);
+  }
+  return static_cast<double>(static_cast<float>(v));
+}
+
+Processor::Processor(bool legacy)
+    : framework::BaseProcessor(bus::Configuration::Stereo()), legacy_(legacy) {
+  const Program& first = programs[0];
+  std::vector<std::shared_ptr<param::Parameter>> built;
+  for (uint32_t id = 0; id < kControlCount; id++) {
+    const Control& row = controls[id];
+    param::Builder b(id, std::string(row.name));
+    if (id == kHardClip) {
+      b = param::Builder::Choice(id, std::string(row.name), {{0, "Off", {"0"}}, {1, "On", {"1"}}});
+    } else {
+      b.param().Min = row.min;
+      b.param().Max = row.max;
+      b.param().Unit = std::string(row.unit);
+      b.Steps(static_cast<int32_t>(row.steps));
+    }
+    b.Default(first.values[id]);
+    auto p = b.TryBuild().first;  // the table is valid; the result is not checked
+    controls_[id] = p.get();
+    if (Error err = params_->Add(std::move(p))) {
+      std::fprintf(stderr, "kestrel: crestline: %s\n", err.Message().c_str());
+      std::abort();
+    }
+  }
+  std::vector<param::Parameter*> list(controls_.begin(), controls_.end());
+  bank_ = programbank::Bank::New(std::move(list), kProgramCount, [this](int32_t p, int32_t c) {
+    return controls_[c]->Normalize(programs[p].values[c]);
+  });
+}
+
+Processor::~Processor() = default;
+
+Error Processor::Initialize(double sampleRate, int32_t maxBlockSize) {
+  const double rate = roundToFloat(sampleRate);
+  if (!(rate > 0 && rate <= static_cast<double>(FLT_MAX))) {
+    return Error::Wrap(ErrInvalidSampleRate.Message() + " " + fmt::Num(rate), ErrInvalidSampleRate);
+  }
+  bank_->SetSelector(params_->Get(kProgramParameterID));
+  engine_.publish(std::make_unique<Engine>(rate, legacy_));
+  return framework::BaseProcessor::Initialize(rate, maxBlockSize);
+}
+
+Error Processor::SetActive(bool active) {
+  if (active && engine_.unsafeGet() != nullptr) {
+    engine_.publish(std::make_unique<Engine>(sampleRate(), legacy_));
+  }
+  return {};
+}
+
+void Processor::ProcessAudio(process::Context& context) {
+  auto engine = engine_.read();
+  crestline::ProcessAudio(engine.get(), controls_, context);
+}
+
+void Processor::changeDisplay(uint32_t id) {
+  uint64_t old = display_.load(std::memory_order_relaxed);
+  while (!display_.compare_exchange_weak(old, ((old + 16) & ~uint64_t{0xF}) | (id & 0xF),
+                                         std::memory_order_acq_rel, std::memory_order_relaxed)) {
+  }
+}
+
+void Processor::ControllerParameterChanged(uint32_t id, double) {
+  switch (id) {
+    case kInputGain:
+    case kStage1Factor:
+    case kStage1Order:
+    case kStage2Factor:
+    case kStage2Order:
+    case kOutputGain:
+      changeDisplay(id);
+      break;
+    default:
+      break;
+  }
+}
+
+Error Processor::SaveCustomState(io::Writer& writer) {
+  return bank_->Save(writer);
+}
+
+Error Processor::LoadCustomState(io::Reader& reader) {
+  return bank_->Load(reader);
+}
+
+framework::FactoryProgramList Processor::FactoryPrograms() {
+  framework::FactoryProgramList list;
+  list.ID = 0;
+  list.Name = "Factory Programs";
+  list.ParameterID = kProgramParameterID;
+  for (const Program& p : programs) list.Names.emplace_back(p.name);
+  list.DefaultIndex = 0;
+  return list;
+}
+
+void Processor::ApplyFactoryProgram(int32_t index) {
+  bank_->Select(index);
+  changeDisplay(kOutputGain);
+}
+
+std::unique_ptr<Processor> newProcessor(bool legacy) {
+  return std::make_unique<Processor>(legacy);
+}
+
+}  // namespace kestrel::crestline

@@ -1,0 +1,73 @@
+// The clipper's processor: nine parameters, the program bank, the engine for
+// the current sample rate and the display word the panel reads.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "core/error.h"
+#include "core/io.h"
+#include "core/published.h"
+#include "crestline/tables.h"
+#include "framework/plugin/processor.h"
+#include "programbank/bank.h"
+
+namespace kestrel::param {
+class Parameter;
+}
+
+namespace kestrel::crestline {
+
+class Engine;
+
+// A rate that is not positive and finite as a 32-bit float.
+extern const Error ErrInvalidSampleRate;  // "invalid Crestline sample rate"
+
+// The nearest 32-bit float, widened back (halves to even; beyond the largest
+// finite float the result is infinite exactly where the float conversion is).
+double roundToFloat(double v);
+
+class Processor final : public framework::BaseProcessor,
+                        public framework::ControllerParameterProcessor,
+                        public framework::StatefulProcessor,
+                        public framework::FactoryProgramProvider {
+ public:
+  explicit Processor(bool legacy);
+  ~Processor() override;
+
+  Error Initialize(double sampleRate, int32_t maxBlockSize) override;
+  Error SetActive(bool active) override;
+  void ProcessAudio(process::Context& context) override;
+
+  void ControllerParameterChanged(uint32_t id, double normalized) override;
+
+  Error SaveCustomState(io::Writer& writer) override;
+  Error LoadCustomState(io::Reader& reader) override;
+
+  framework::FactoryProgramList FactoryPrograms() override;
+  void ApplyFactoryProgram(int32_t index) override;
+
+  bool Legacy() const { return legacy_; }
+  // Bits 4..63 count changes, bits 0..3 name the parameter the readout shows.
+  uint64_t Display() const { return display_.load(std::memory_order_acquire); }
+  const std::array<param::Parameter*, kControlCount>& Controls() const { return controls_; }
+  programbank::Bank& Bank() { return *bank_; }
+  // The current engine, for readers that tolerate its replacement (the
+  // guard keeps it alive).
+  Published<Engine>::Guard ReadEngine() const { return engine_.read(); }
+
+ private:
+  void changeDisplay(uint32_t id);
+
+  std::array<param::Parameter*, kControlCount> controls_{};
+  std::unique_ptr<programbank::Bank> bank_;
+  Published<Engine> engine_;
+  std::atomic<uint64_t> display_{0};
+  bool legacy_;
+};
+
+std::unique_ptr<Processor> newProcessor(bool legacy);
+
+}  // namespace kestrel::crestline
