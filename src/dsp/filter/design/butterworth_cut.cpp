@@ -1,0 +1,72 @@
+#include "dsp/filter/design/butterworth_cut.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrel::dsp {
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+}  // namespace
+
+void ButterworthCut::Configure(int order, bool highpass, double cutoff, double fs) {
+  gain_ = 1;
+  order = std::clamp(order, 0, kMaxOrder);
+  if (order != order_) Reset();
+  order_ = order;
+  if (order == 0) return;
+  if (cutoff >= 0.5 * fs) {
+    order_ = 0;
+    if (highpass) gain_ = 0;
+    return;
+  }
+  const double k = std::tan((cutoff * kPi) / fs);
+  const double k2 = k * k;
+  const int pairs = order / 2;
+  for (int i = 0; i < pairs; ++i) {
+    const double s =
+        std::sin((static_cast<double>(2 * i + 1) * kPi) / static_cast<double>(2 * order));
+    const double t = (k + k) * s;
+    const double c = 1 / ((1 + t) + k2);
+    const double d = highpass ? c : k2 * c;
+    Coefficients& co = pairs_[i].coefficients;
+    co.B0 = d;
+    co.B1 = highpass ? -2 * d : 2 * d;
+    co.B2 = d;
+    co.A1 = ((k2 - 1) * 2) * c;
+    co.A2 = ((1 + k2) - t) * c;
+  }
+  if (order % 2 != 0) {
+    Coefficients& co = pairs_[pairs].coefficients;
+    co = Coefficients{};
+    const double c = 1 / (1 + k);
+    const double d = highpass ? c : k * c;
+    co.B0 = d;
+    co.B1 = highpass ? -d : d;
+    co.A1 = (k - 1) * c;
+  }
+}
+
+double ButterworthCut::ProcessSample64(double x) {
+  x = x * gain_;
+  const int pairs = order_ / 2;
+  for (int i = pairs - 1; i >= 0; --i) x = pairs_[i].Process(x);
+  if (order_ % 2 != 0) x = pairs_[pairs].ProcessFirstOrder(x);
+  const double m = std::fabs(x);
+  if (m < 1e-30) return 0;
+  if (m <= 10000) return x;
+  Reset();
+  return 0;
+}
+
+void ButterworthCut::Reset() {
+  for (Section& s : pairs_) s.Reset();
+}
+
+void ButterworthCut::Clear() {
+  pairs_.fill(Section{});
+  order_ = 0;
+  gain_ = 0;
+}
+
+}  // namespace kestrel::dsp

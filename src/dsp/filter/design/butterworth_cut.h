@@ -1,0 +1,42 @@
+// A Butterworth low- or high-pass of order 0 to 64 from cascaded sections
+// designed with the bilinear transform (cutoff pre-warped). All 32 sections
+// are stored inline; configuring writes coefficients only.
+#pragma once
+
+#include <array>
+
+#include "dsp/filter/biquad/section.h"
+
+namespace kestrel::dsp {
+
+class ButterworthCut {
+ public:
+  static constexpr int kMaxOrder = 64;
+  static constexpr int kSections = 32;
+
+  // Designs the filter. The order is clamped to 0..64; the history of all
+  // sections is cleared when the order changes and kept otherwise. Order 0,
+  // or a cutoff at or above half the sample rate, gives a pass-through (for a
+  // high-pass with such a cutoff, silence).
+  void Configure(int order, bool highpass, double cutoff, double sampleRate);
+
+  // One sample. Results below 1e-30 in magnitude are returned as 0; a result
+  // above 10000 in magnitude (or NaN) clears the history and returns 0.
+  double ProcessSample64(double x);
+
+  // Clears the history of all sections.
+  void Reset();
+  // Clears everything: coefficients, history, order and gain.
+  void Clear();
+
+  int Order() const { return order_; }
+  double Gain() const { return gain_; }
+  const Section& Pair(int i) const { return pairs_[i]; }
+
+ private:
+  std::array<Section, kSections> pairs_{};
+  int order_ = 0;
+  double gain_ = 0;
+};
+
+}  // namespace kestrel::dsp
