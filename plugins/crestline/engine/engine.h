@@ -1,0 +1,59 @@
+// The clipper's audio state for one sample rate: the two oversampling stages,
+// the gains and Hard Clip as last applied, and the peak meters.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "crestline/engine/stage.h"
+#include "framework/param/parameter.h"
+#include "framework/process/context.h"
+
+namespace kestrel::crestline {
+
+// ln(10) / 20 as the 64-bit float with bits 0x3FBD791C5F888822 (one unit in
+// the last place below the correctly rounded quotient).
+inline constexpr double kDecibelToNeper = 0.11512925464970228;
+
+class Engine {
+ public:
+  static constexpr int kControls = 9;
+  static constexpr int kMeters = 3;
+
+  // rate is the host rate already rounded to 32-bit precision.
+  explicit Engine(double rate, bool legacy);
+
+  // Brings the settings up to date from the nine parameters (ids 0..8, read
+  // atomically), then runs every stereo frame of the context. Needs exactly
+  // two input and two output channels (see ProcessAudio).
+  void Process(const std::array<param::Parameter*, kControls>& controls, process::Context& ctx);
+
+  // Meter word k (0..2) as a magnitude: after the input gain, after stage 1,
+  // after stage 2. Written at the end of every call (current class only).
+  float Meter(int k) const;
+  double rate() const { return rate_; }
+  bool legacy() const { return legacy_; }
+
+ private:
+  void updateSettings(const std::array<param::Parameter*, kControls>& controls);
+
+  double rate_;
+  bool legacy_;
+  std::array<Stage, 2> stages_;
+  double inputGain_ = 0;
+  double outputGain_ = 0;
+  bool hardClip_ = false;
+  std::array<double, kControls> applied_{};
+  std::array<float, kMeters> peaks_{};
+  std::array<std::atomic<uint32_t>, kMeters> meters_{};
+  bool configured_ = false;
+};
+
+// The whole audio routine: silence when engine or any control is null, or
+// the context does not have exactly two input and two output channels;
+// otherwise engine->Process(controls, ctx).
+void ProcessAudio(Engine* engine, const std::array<param::Parameter*, Engine::kControls>& controls,
+                  process::Context& ctx);
+
+}  // namespace kestrel::crestline

@@ -1,0 +1,43 @@
+#include "crestline/engine/legacy_lowpass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/filter/design/lowpass_rbj.h"
+
+namespace kestrel::crestline {
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+}  // namespace
+
+void legacyLowPass::configure(int newOrder, double cutoff, double fs) {
+  // The parameter range keeps the order within 0..64; the clamp only protects
+  // the 32 inline sections from other callers.
+  order = std::clamp(newOrder, 0, kMaxOrder);
+  const int pairs = order / 2;
+  for (int i = 0; i < pairs; ++i) {
+    const double s =
+        std::sin((static_cast<double>(2 * i + 1) * kPi) / static_cast<double>(2 * order));
+    poles[i].coefficients = dsp::LowpassRBJ(cutoff, 1 / (s + s), fs);
+  }
+  if (order % 2 != 0) {
+    const double g = std::tan((cutoff * kPi) / fs);
+    const double a = 1 / (1 + g);
+    dsp::Coefficients& c = poles[pairs].coefficients;
+    c.B0 = g * a;
+    c.B1 = g * a;
+    c.B2 = 0;
+    c.A1 = (g - 1) * a;
+    c.A2 = 0;
+  }
+}
+
+double legacyLowPass::sample(double x) {
+  const int pairs = order / 2;
+  for (int i = pairs - 1; i >= 0; --i) x = poles[i].Process(x);
+  if (order % 2 != 0) x = poles[pairs].ProcessFirstOrder(x);
+  return x;
+}
+
+}  // namespace kestrel::crestline
