@@ -1,0 +1,67 @@
+// Factory program state of one instance: the "Program" list parameter, the
+// host-visible program list and the selection word shared by the UI thread
+// and the audio thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/error.h"
+#include "framework/plugin/processor.h"
+#include "framework/process/context.h"
+#include "plugin/component.h"
+
+namespace kestrel::param {
+class Parameter;
+class Registry;
+}  // namespace kestrel::param
+
+namespace kestrel::plugin {
+
+class factoryPrograms {
+ public:
+  // Bit 31 of the selection word: processing is on.
+  static constexpr uint32_t kProcessingBit = 0x80000000u;
+  static constexpr uint32_t kPendingMask = 0x7FFFFFFFu;
+
+  // Validates `list`, builds the "Program" parameter and adds it to
+  // `registry`.
+  static Result<std::unique_ptr<factoryPrograms>> New(const framework::FactoryProgramList& list,
+                                                      param::Registry* registry,
+                                                      std::function<void(int32_t)> apply);
+
+  uint32_t parameterID() const { return list_.ParameterID; }
+  param::Parameter* parameter() const { return parameter_.get(); }
+  const ProgramListView& view() const { return view_; }
+
+  // The program index for a normalised value; none for a non-finite value.
+  std::optional<int32_t> indexOf(double normalized) const;
+  // Applies program i unless it is already the parameter's program.
+  void applyIndex(int32_t i);
+
+  // A selection from the controller: applied at once while processing is
+  // off, otherwise left pending for the next block.
+  Error selectFromController(double normalized);
+  // A change of the program parameter from automation, at its position.
+  void selectFromAutomation(double normalized);
+  // Start of a block: applies a pending selection unless the block's own
+  // changes select a program.
+  void applyPending(const process::ParameterChange* changes, int64_t count);
+
+  void setProcessingBit() { selection_.fetch_or(kProcessingBit); }
+  void clearProcessingBit() { selection_.fetch_and(~kProcessingBit); }
+  void clearPending() { selection_.fetch_and(kProcessingBit); }
+  uint32_t selection() const { return selection_.load(); }
+
+ private:
+  framework::FactoryProgramList list_;
+  ProgramListView view_;
+  std::shared_ptr<param::Parameter> parameter_;
+  std::function<void(int32_t)> apply_;
+  std::atomic<uint32_t> selection_{0};
+};
+
+}  // namespace kestrel::plugin
