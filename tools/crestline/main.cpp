@@ -1,0 +1,69 @@
+// crestline: a small command-line VST3 host for the Crestline module (or any
+// module with a stereo effect class). It reaches the module only through its
+// exported entry points and interface tables, as a DAW does.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "../common/failure.h"
+#include "commands.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage:\n"
+    "  crestline info [--json] BUNDLE\n"
+    "  crestline render BUNDLE --in IN --out OUT.wav [--class N|NAME] [--program N|NAME]\n"
+    "                   [--param ID=VALUE]... [--automate ID:SECONDS:VALUE]... [--block N]\n"
+    "                   [--state-in FILE] [--state-out FILE]\n"
+    "  crestline state BUNDLE --out FILE [--class N|NAME] [--program N|NAME] [--param "
+    "ID=VALUE]...\n"
+    "  crestline state BUNDLE --in FILE [--class N|NAME]\n"
+    "  crestline demo BUNDLE [--out-dir DIR]\n"
+    "\n"
+    "BUNDLE is a .vst3 folder or the module's .so file. VALUE is normalised (0..1), or a\n"
+    "plain value with the parameter's unit (0=3dB, 3=99.5%), or a text the plug-in accepts\n"
+    "(8=On).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kestrel::tools;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::string command = args.front();
+  args.erase(args.begin());
+  try {
+    if (command == "info") {
+      RunInfo(args);
+    } else if (command == "render") {
+      RunRender(args);
+    } else if (command == "state") {
+      RunState(args);
+    } else if (command == "demo") {
+      RunDemo(args);
+    } else if (command == "help" || command == "--help" || command == "-h") {
+      std::fputs(kUsage, stdout);
+    } else {
+      Fail("unknown command \"" + command + "\" (try crestline help)");
+    }
+  } catch (const Failure& f) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "crestline: %s\n", f.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "crestline: internal error: %s\n", e.what());
+    return 1;
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "crestline: cannot write the report: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,42 @@
+// state: write an instance's state to a file, or load one and show what it
+// restores.
+#include <cstdio>
+
+#include "../common/failure.h"
+#include "../common/temp_output.h"
+#include "commands.h"
+#include "setup.h"
+
+namespace kestrel::tools {
+
+void RunState(const std::vector<std::string>& args) {
+  OptionSpec spec;
+  spec.single = {"in", "out", "class", "program"};
+  spec.repeatable = {"param"};
+  Options o = ParseOptions("state", args, spec);
+  if (o.positional.size() != 1) Fail("state needs exactly one BUNDLE argument");
+  if (!o.Has("in") && !o.Has("out")) Fail("state needs --in FILE or --out FILE");
+
+  Module module(o.positional[0]);
+  const ClassDescription& cls = ChooseClass(module, o);
+  Instance instance(module, cls);
+  ConfigureInstance(instance, o, "in");
+
+  if (o.Has("in")) {
+    std::printf("state %s restores:\n", o.Get("in").c_str());
+    std::printf("%4s  %-32s %-20s %s\n", "id", "title", "normalised", "value");
+    for (const auto& p : instance.Parameters()) {
+      double v = instance.GetNormalized(p.id);
+      std::string text = instance.ValueToString(p.id, v);
+      if (!p.units.empty()) text += " " + p.units;
+      std::printf("%4u  %-32s %-20.17g %s\n", p.id, p.title.c_str(), v, text.c_str());
+    }
+  }
+  if (o.Has("out")) {
+    std::string bytes = instance.GetState();
+    WriteFileAtomically(o.Get("out"), bytes.data(), bytes.size());
+    std::printf("wrote %zu bytes of state to %s\n", bytes.size(), o.Get("out").c_str());
+  }
+}
+
+}  // namespace kestrel::tools
