@@ -27,10 +27,10 @@ struct DesignCase {
 
 TEST(ButterworthCut, ImpulseResponseMatchesBilinearButterworth) {
   const DesignCase cases[] = {
-      {4, false, 1000, 48000},  {1, false, 1000, 48000},  {2, false, 5000, 44100},
-      {3, false, 5000, 44100},  {5, false, 20000, 48000}, {8, false, 300, 96000},
-      {15, false, 7000, 48000}, {64, false, 1000, 48000}, {64, false, 23000, 48000},
-      {4, true, 1000, 48000},   {7, true, 12000, 44100},
+      {4, false, 1000, 48000},   {1, false, 1000, 48000},  {2, false, 5000, 44100},
+      {3, false, 5000, 44100},   {5, false, 20000, 48000}, {1, false, 23880, 48000},
+      {8, false, 300, 96000},    {15, false, 7000, 48000}, {64, false, 1000, 48000},
+      {64, false, 23000, 48000}, {4, true, 1000, 48000},   {7, true, 12000, 44100},
   };
   for (const DesignCase& c : cases) {
     ButterworthCut f;

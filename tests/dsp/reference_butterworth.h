@@ -20,10 +20,11 @@ class ReferenceButterworth {
     for (int m = 0; m < order; ++m) {
       const long double angle = pi * (2 * m + order + 1) / (2.0L * order);
       const C p = k * C(std::cos(angle), std::sin(angle));
-      if (p.imag() < -1e-18L) continue;  // the conjugate of a pole already taken
+      const long double tiny = 1e-12L * k;  // the real pole's rounding residue
+      if (p.imag() < -tiny) continue;       // the conjugate of a pole already taken
       const C z = (1.0L + p) / (1.0L - p);
       Stage s;
-      if (std::fabs(p.imag()) <= 1e-18L) {
+      if (std::fabs(p.imag()) <= tiny) {
         // Real pole: first-order stage.
         s.a = {1, -z.real(), 0};
         s.b = highpass ? std::vector<long double>{1, -1, 0} : std::vector<long double>{1, 1, 0};

@@ -1,0 +1,249 @@
+#include "crestline/engine/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "crestline/engine/engine_fixture.h"
+
+namespace kestrel::crestline {
+namespace {
+
+using enginetest::Controls;
+using enginetest::RunBlock;
+
+constexpr int kBypass = 1;
+constexpr int kDefault = 0;
+
+// The double clamp of the two bypassed stages, written out independently.
+double clamp2(double v) {
+  return 0.5 * (std::fabs(1 + v) - std::fabs(v - 1));
+}
+
+bool sameBits(float a, float b) {
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+std::vector<float> noise(size_t n, float amplitude, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> dist(-amplitude, amplitude);
+  std::vector<float> v(n);
+  for (float& x : v) x = dist(rng);
+  return v;
+}
+
+TEST(Engine, BypassIsTheDoubleClampRoundedTo32Bits) {
+  Controls c(programs[kBypass].values);
+  Engine engine(48000, false);
+  const std::vector<float> in = {0.5f,   -0.75f, 0.1f,    -0.123456f, 1e-3f,  3e-9f,      1e-10f,
+                                 6e-17f, 5e-17f, -5e-17f, 1e-20f,     0.0f,   -0.0f,      1.0f,
+                                 -1.0f,  1.5f,   -3.0f,   9999.0f,    1e-40f, 0.99999994f};
+  const auto out = RunBlock(engine, c, in);
+  for (size_t i = 0; i < in.size(); ++i) {
+    const float want = static_cast<float>(clamp2(clamp2(in[i])));
+    EXPECT_TRUE(sameBits(out[0][i], want)) << in[i] << " -> " << out[0][i] << ", want " << want;
+    const float right = -0.5f * in[i];
+    const float wantRight = static_cast<float>(clamp2(clamp2(right)));
+    EXPECT_TRUE(sameBits(out[1][i], wantRight)) << right << " -> " << out[1][i];
+  }
+  // What that means for typical samples.
+  EXPECT_EQ(out[0][0], 0.5f);
+  EXPECT_EQ(out[0][1], -0.75f);
+  EXPECT_EQ(out[0][2], 0.1f);
+  EXPECT_EQ(out[0][8], 0.0f);   // below ~5.6e-17
+  EXPECT_EQ(out[0][15], 1.0f);  // beyond full scale
+  EXPECT_EQ(out[0][16], -1.0f);
+  EXPECT_EQ(out[0][17], 1.0f);
+}
+
+TEST(Engine, HardClipWithOutputGain) {
+  // Both stages at factor 1 and order 0, Hard Clip on, output +6 dB.
+  Controls c({0, 1, 0, 99.5, 1, 0, 99.5, 6, 1});
+  Engine engine(44100, false);
+  const auto out = RunBlock(engine, c, {3.0f, -3.0f});
+  // Output gain per the written steps: e^(6 × ln(10)/20) with the given
+  // constant, rounded to 32 bits.
+  const double neper = std::bit_cast<double>(uint64_t{0x3FBD791C5F888822});
+  const float gain = static_cast<float>(std::exp(6 * neper));
+  EXPECT_TRUE(sameBits(out[0][0], static_cast<float>(1.0 * static_cast<double>(gain))));
+  EXPECT_TRUE(sameBits(out[0][1], -gain));
+  // ... which is 10^(6/20) to 32-bit precision.
+  EXPECT_NEAR(out[0][0], std::pow(10.0L, 6.0L / 20.0L), 2e-7);
+}
+
+TEST(Engine, HardClipLimitsFilterOvershoot) {
+  // A high-order stage rings above full scale on a clipped square wave.
+  std::vector<float> square(512);
+  for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 32) % 2 ? -3.0f : 3.0f;
+  auto peak = [&](double hard) {
+    Controls c({0, 1, 0, 99.5, 1, 16, 50, 0, hard});
+    Engine engine(48000, false);
+    float p = 0;
+    const auto out = RunBlock(engine, c, square);
+    for (float y : out[0]) p = std::max(p, std::fabs(y));
+    return p;
+  };
+  EXPECT_GT(peak(0), 1.0f);
+  EXPECT_EQ(peak(1), 1.0f);
+}
+
+TEST(Engine, NonFiniteInputActsAsZero) {
+  for (bool legacy : {false, true}) {
+    Controls c(programs[kDefault].values);
+    Engine withNaN(48000, legacy), withZero(48000, legacy);
+    std::vector<float> a = noise(300, 0.9f, 3), b = a;
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    for (size_t i = 10, k = 0; i < a.size(); i += 37, ++k) {
+      a[i] = bad[k % 3];
+      b[i] = 0;
+    }
+    const auto x = RunBlock(&withNaN, c, a, a), y = RunBlock(&withZero, c, b, b);
+    for (int ch = 0; ch < 2; ++ch) {
+      ASSERT_EQ(std::memcmp(x[ch].data(), y[ch].data(), x[ch].size() * sizeof(float)), 0)
+          << (legacy ? "legacy" : "current") << " channel " << ch;
+    }
+  }
+}
+
+TEST(Engine, WrongChannelCountsOrNoEngineGiveSilence) {
+  Controls c(programs[kDefault].values);
+  Engine engine(48000, false);
+  const struct {
+    int inputs, outputs;
+    bool withEngine;
+  } cases[] = {{1, 2, true}, {2, 1, true}, {3, 2, true}, {2, 3, true}, {0, 2, true}, {2, 2, false}};
+  for (const auto& k : cases) {
+    std::vector<std::vector<float>> in(k.inputs, std::vector<float>(64, 0.5f));
+    std::vector<std::vector<float>> out(k.outputs, std::vector<float>(64, 0.7f));
+    process::Context ctx(512, 128, nullptr);
+    for (auto& v : in) ctx.Input.emplace_back(v);
+    for (auto& v : out) ctx.Output.emplace_back(v);
+    ctx.numSamples = 64;
+    ctx.hasNumSamples = true;
+    ProcessAudio(k.withEngine ? &engine : nullptr, c.ptrs, ctx);
+    for (const auto& v : out) {
+      for (float s : v) ASSERT_EQ(s, 0.0f) << k.inputs << " in, " << k.outputs << " out";
+    }
+  }
+  // Nothing was processed, so nothing was metered.
+  EXPECT_EQ(engine.Meter(0), 0.0f);
+}
+
+TEST(Engine, MetersHoldAndDecayPeaks) {
+  Controls c(programs[kBypass].values);
+  Engine engine(48000, false);
+  std::vector<float> two(64);
+  for (size_t i = 0; i < two.size(); ++i) two[i] = i % 2 ? -2.0f : 2.0f;
+  RunBlock(&engine, c, two, two);
+  // The new magnitude always wins over the decayed peak.
+  EXPECT_EQ(engine.Meter(0), 2.0f);
+  EXPECT_EQ(engine.Meter(1), 1.0f);  // stage 1 clamps
+  EXPECT_EQ(engine.Meter(2), 1.0f);
+  EXPECT_EQ(engine.Meter(3), 0.0f);
+
+  // A silent block: both channels decay the shared peaks, in 32-bit arithmetic.
+  const int frames = 1000;
+  RunBlock(&engine, c, std::vector<float>(frames), std::vector<float>(frames));
+  float p0 = 2.0f, p1 = 1.0f;
+  for (int i = 0; i < 2 * frames; ++i) {
+    p0 = p0 * 0.999999f;
+    p1 = p1 * 0.999999f;
+  }
+  EXPECT_EQ(engine.Meter(0), p0);
+  EXPECT_EQ(engine.Meter(1), p1);
+  EXPECT_EQ(engine.Meter(2), p1);
+
+  // The legacy class publishes nothing.
+  Engine legacy(48000, true);
+  RunBlock(&legacy, c, two, two);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(legacy.Meter(k), 0.0f);
+}
+
+// Which parameter moves between two blocks, and whether the engine must then
+// sound exactly like a new engine that only ever had the new settings.
+struct MoveCase {
+  const char* what;
+  bool legacy;
+  std::array<double, 9> before;
+  int id;
+  double to;
+  bool restartsFromSilence;
+};
+
+TEST(Engine, OnlyAStageOwnMovesRestartItsFilters) {
+  const std::array<double, 9> stage1 = {0, 4, 6, 99.5, 1, 0, 99.5, 0, 0};
+  const std::array<double, 9> stage2 = {0, 1, 0, 99.5, 2, 5, 90, 0, 0};
+  const std::array<double, 9> both = {0, 4, 6, 99.5, 2, 5, 90, 0, 0};
+  const MoveCase cases[] = {
+      {"input gain", false, stage1, 0, 3, false},
+      {"output gain", false, stage1, 7, -2, false},
+      {"hard clip", false, stage1, 8, 1, false},
+      {"stage 1 factor", false, stage1, 1, 3, true},
+      {"stage 1 order", false, stage1, 2, 7, true},
+      {"stage 1 width", false, stage1, 3, 80, true},
+      {"stage 2 factor", false, stage2, 4, 3, true},
+      {"stage 2 order", false, stage2, 5, 8, true},
+      {"stage 2 width", false, stage2, 6, 70, true},
+      {"stage 2 width, stage 1 keeps its state", false, both, 6, 70, false},
+      {"legacy stage 1 width", true, stage1, 3, 80, false},
+  };
+  const std::vector<float> first = noise(200, 0.8f, 11), second = noise(200, 0.8f, 12);
+  for (const MoveCase& k : cases) {
+    Controls c(k.before);
+    Engine moved(48000, k.legacy);
+    RunBlock(moved, c, first);
+    c.SetPlain(k.id, k.to);
+    const auto got = RunBlock(moved, c, second);
+
+    Engine fresh(48000, k.legacy);
+    const auto want = RunBlock(fresh, c, second);
+    const bool equal =
+        std::memcmp(got[0].data(), want[0].data(), got[0].size() * sizeof(float)) == 0 &&
+        std::memcmp(got[1].data(), want[1].data(), got[1].size() * sizeof(float)) == 0;
+    EXPECT_EQ(equal, k.restartsFromSilence) << k.what;
+  }
+}
+
+// Stepped values map halves to the even neighbour.
+TEST(Engine, SteppedHalvesRoundToEven) {
+  const struct {
+    const char* what;
+    int id;
+    double half, same, other;
+  } cases[] = {
+      {"factor 8.5 -> 8", 1, 0.5, 7.0 / 15, 8.0 / 15},
+      {"order 6.5 -> 6", 2, 6.5 / 64, 6.0 / 64, 7.0 / 64},
+      {"order 7.5 -> 8", 2, 7.5 / 64, 8.0 / 64, 7.0 / 64},
+  };
+  const std::vector<float> in = noise(256, 1.5f, 5);
+  for (const auto& k : cases) {
+    auto render = [&](double normalized) {
+      Controls c(programs[kDefault].values);
+      c.SetNormalized(k.id, normalized);
+      Engine e(48000, false);
+      return RunBlock(e, c, in)[0];
+    };
+    const auto half = render(k.half);
+    EXPECT_EQ(half, render(k.same)) << k.what;
+    EXPECT_NE(half, render(k.other)) << k.what;
+  }
+}
+
+TEST(Engine, SettingsAreReadEveryBlock) {
+  Controls c(programs[kBypass].values);
+  Engine engine(48000, false);
+  EXPECT_EQ(RunBlock(engine, c, {0.25f})[0][0], 0.25f);
+  c.SetPlain(7, 6);  // +6 dB out
+  const double neper = std::bit_cast<double>(uint64_t{0x3FBD791C5F888822});
+  const double gain = static_cast<float>(std::exp(6 * neper));
+  EXPECT_EQ(RunBlock(engine, c, {0.25f})[0][0], static_cast<float>(0.25 * gain));
+}
+
+}  // namespace
+}  // namespace kestrel::crestline
