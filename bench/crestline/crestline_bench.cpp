@@ -43,11 +43,10 @@ void processNoise(benchmark::State& state) {
     inL[i] = noise(rng);
     inR[i] = noise(rng);
   }
-  process::Context ctx;
+  process::Context ctx(kBlock, process::ChangeSlotsFor(kBlock), proc->GetParameters());
   ctx.Input = {inL, inR};
   ctx.Output = {outL, outR};
   ctx.SampleRate = kRate;
-  ctx.params = proc->GetParameters();
   ctx.numSamples = kBlock;
   ctx.hasNumSamples = true;
 

@@ -136,19 +136,18 @@ TEST(CrestlineProcessor, FactoryProgramListAndSelectionBeforeInitialize) {
   EXPECT_EQ(proc->Bank().Value(0, kInputGain), proc->Controls()[0]->DefaultValue);
 }
 
-process::Context stereoContext(std::vector<float>& inL, std::vector<float>& inR,
-                               std::vector<float>& outL, std::vector<float>& outR) {
-  process::Context ctx;
+void setStereo(process::Context& ctx, std::vector<float>& inL, std::vector<float>& inR,
+               std::vector<float>& outL, std::vector<float>& outR) {
   ctx.Input = {inL, inR};
   ctx.Output = {outL, outR};
   ctx.SampleRate = 48000;
-  return ctx;
 }
 
 TEST(CrestlineProcessor, ProcessBeforeInitializeIsSilent) {
   auto proc = newProcessor(false);
   std::vector<float> inL(64, 0.5f), inR(64, -0.5f), outL(64, 7.f), outR(64, 7.f);
-  auto ctx = stereoContext(inL, inR, outL, outR);
+  process::Context ctx(64, 128, proc->GetParameters());
+  setStereo(ctx, inL, inR, outL, outR);
   proc->ProcessAudio(ctx);
   for (int i = 0; i < 64; i++) {
     ASSERT_EQ(outL[i], 0.f);
@@ -179,7 +178,8 @@ TEST(CrestlineProcessor, EngineReplacedDuringProcessing) {
   std::atomic<int> blocks{0};
   std::thread audio([&] {
     std::vector<float> inL(256, 0.25f), inR(256, 0.25f), outL(256), outR(256);
-    auto ctx = stereoContext(inL, inR, outL, outR);
+    process::Context ctx(256, 128, proc->GetParameters());
+    setStereo(ctx, inL, inR, outL, outR);
     while (!stop.load()) {
       proc->ProcessAudio(ctx);
       blocks++;
