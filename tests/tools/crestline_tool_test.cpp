@@ -1,0 +1,319 @@
+// Drives the built crestline and moduleinfo executables against the real
+// Crestline bundle, checking what a user sees: files, levels, texts, codes.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "support.h"
+
+namespace kestrel::tools::test {
+namespace {
+
+const std::string kTool = CRESTLINE_TOOL;
+const std::string kModuleInfo = MODULEINFO_TOOL;
+const std::string kBundle = CRESTLINE_BUNDLE;
+const std::string kNoFactory = NO_FACTORY_MODULE;
+
+constexpr int kRate = 48000;
+
+float clip(float x) {
+  return std::min(1.0f, std::max(-1.0f, x));
+}
+
+// A stereo test signal with values inside, at and beyond full scale, and
+// left and right different.
+Audio testSignal(long frames) {
+  Audio a{2, kRate, {}};
+  for (long i = 0; i < frames; ++i) {
+    double t = double(i) / kRate;
+    float l = static_cast<float>(1.7 * std::sin(2 * M_PI * 220 * t));
+    float r = static_cast<float>(0.6 * std::sin(2 * M_PI * 330 * t + 0.3) + 0.0001 * (i % 7));
+    if (i % 97 == 0) l = 1.0f;
+    if (i % 89 == 0) r = -1.0f;
+    a.samples.push_back(l);
+    a.samples.push_back(r);
+  }
+  return a;
+}
+
+TEST(CrestlineRender, BypassReproducesTheClippedInput) {
+  TempDir dir;
+  // Stereo float input with a last block shorter than the others.
+  Audio in = testSignal(1000);
+  WriteAudio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  RunResult r = RunProgram(kTool, {"render", kBundle, "--in", dir / "in.wav", "--out",
+                                   dir / "out.wav", "--program", "Bypass", "--block", "64"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  Audio out = ReadAudio(dir / "out.wav");
+  ASSERT_EQ(out.channels, 2);
+  ASSERT_EQ(out.rate, kRate);
+  ASSERT_EQ(out.frames(), in.frames());
+  for (size_t i = 0; i < in.samples.size(); ++i) {
+    ASSERT_EQ(out.samples[i], clip(in.samples[i])) << "sample " << i / 2 << " channel " << i % 2;
+  }
+  EXPECT_NE(r.out.find("input   peak 4.61 dBFS"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("output  peak 0.00 dBFS"), std::string::npos) << r.out;
+  // Nothing but the output is left in the folder.
+  auto names = dir.List();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{"in.wav", "out.wav"}));
+}
+
+TEST(CrestlineRender, MonoPcmInputIsRenderedAsDualMono) {
+  TempDir dir;
+  Audio in{1, 44100, {}};
+  for (int i = 0; i < 3000; ++i) in.samples.push_back(static_cast<float>(0.9 * std::sin(i * 0.05)));
+  WriteAudio(dir / "in.flac", in, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  Audio decoded = ReadAudio(dir / "in.flac");
+  RunResult r = RunProgram(kTool, {"render", kBundle, "--in", dir / "in.flac", "--out",
+                                   dir / "out.wav", "--program", "1"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  Audio out = ReadAudio(dir / "out.wav");
+  ASSERT_EQ(out.channels, 2);
+  EXPECT_EQ(out.rate, 44100);
+  ASSERT_EQ(out.frames(), decoded.frames());
+  for (long i = 0; i < out.frames(); ++i) {
+    ASSERT_EQ(out.samples[2 * i], decoded.samples[i]) << i;
+    ASSERT_EQ(out.samples[2 * i + 1], decoded.samples[i]) << i;
+  }
+}
+
+TEST(CrestlineRender, AutomationLandsOnItsExactSample) {
+  TempDir dir;
+  Audio in{2, kRate, std::vector<float>(2 * 2000, 0.25f)};
+  WriteAudio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  // 0.01049 s at 48 kHz is sample 503.52, which rounds to 504: offset 120 of
+  // the fourth 128-sample block. A second point falls in a later block, and
+  // the Hard Clip switch is set by its text.
+  RunResult r =
+      RunProgram(kTool, {"render", kBundle, "--in", dir / "in.wav", "--out", dir / "out.wav",
+                         "--program", "Bypass", "--block", "128", "--automate", "7:0.01049:-6dB",
+                         "--automate", "7:0.025:6 dB", "--param", "8=On"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  Audio out = ReadAudio(dir / "out.wav");
+  ASSERT_EQ(out.frames(), 2000);
+  const double down = 0.25 * std::pow(10.0, -6.0 / 20), up = 0.25 * std::pow(10.0, 6.0 / 20);
+  for (long i = 0; i < out.frames(); ++i) {
+    double want = i < 504 ? 0.25 : i < 1200 ? down : up;
+    for (int c = 0; c < 2; ++c) {
+      ASSERT_NEAR(out.samples[2 * i + c], want, 1e-6) << "sample " << i;
+    }
+  }
+  EXPECT_EQ(out.samples[2 * 503], 0.25f);
+}
+
+TEST(CrestlineRender, PointsAfterTheEndAreReportedAndIgnored) {
+  TempDir dir;
+  Audio in{2, kRate, std::vector<float>(2 * 100, 0.5f)};
+  WriteAudio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  RunResult r = RunProgram(kTool, {"render", kBundle, "--in", dir / "in.wav", "--out",
+                                   dir / "out.wav", "--program", "Bypass", "--automate", "7:5:0"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("1 automation point after the end of the input was ignored"),
+            std::string::npos)
+      << r.err;
+  Audio out = ReadAudio(dir / "out.wav");
+  EXPECT_EQ(out.samples.back(), 0.5f);
+}
+
+// Values restored by `state --in`, as "id title normalised text" lines.
+std::string restoredLine(const std::string& report, const std::string& title) {
+  auto at = report.find(title);
+  if (at == std::string::npos) return {};
+  auto start = report.rfind('\n', at);
+  auto end = report.find('\n', at);
+  return report.substr(start + 1, end - start - 1);
+}
+
+TEST(CrestlineState, WrittenStateRestoresTheValues) {
+  TempDir dir;
+  RunResult w = RunProgram(kTool, {"state", kBundle, "--out", dir / "s.bin", "--program", "Light",
+                                   "--param", "0=3dB", "--param", "8=On", "--param", "3=0.25"});
+  ASSERT_EQ(w.exitCode, 0) << w.err;
+  ASSERT_TRUE(FileExists(dir / "s.bin"));
+
+  RunResult r = RunProgram(kTool, {"state", kBundle, "--in", dir / "s.bin"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::pair<const char*, const char*> expected[] = {
+      {"Input Gain", "3.00 dB"},
+      {"Stage 1: Oversampling Factor", " 2"},  // from the Light program
+      {"Stage 1: Transition Bandwidth", "25.00 %"},
+      {"Hard Clip", " On"},
+      {"Program", " Light"},
+  };
+  for (const auto& [title, text] : expected) {
+    std::string line = restoredLine(r.out, title);
+    EXPECT_NE(line.find(text), std::string::npos) << title << ": " << line;
+  }
+  EXPECT_NE(restoredLine(r.out, "Input Gain").find("0.75"), std::string::npos) << r.out;
+
+  // A render that starts from the state and changes nothing gives it back.
+  Audio in{2, kRate, std::vector<float>(2 * 300, 0.1f)};
+  WriteAudio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  RunResult rr =
+      RunProgram(kTool, {"render", kBundle, "--in", dir / "in.wav", "--out", dir / "out.wav",
+                         "--state-in", dir / "s.bin", "--state-out", dir / "s2.bin"});
+  ASSERT_EQ(rr.exitCode, 0) << rr.err;
+  EXPECT_EQ(ReadFile(dir / "s2.bin"), ReadFile(dir / "s.bin"));
+}
+
+TEST(CrestlineInfo, JsonDescribesBothClasses) {
+  RunResult r = RunProgram(kTool, {"info", "--json", kBundle});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  JsonValue doc = JsonValue::Parse(r.out);
+  EXPECT_EQ(doc["factory"]["vendor"].string, "Tessel Audio Project");
+  EXPECT_EQ(doc["factory"]["flags"].number, 16);
+  const auto& classes = doc["classes"].array;
+  ASSERT_EQ(classes.size(), 2u);
+  EXPECT_EQ(classes[0]["name"].string, "Crestline");
+  EXPECT_EQ(classes[1]["name"].string, "Crestline (2008)");
+  for (const auto& c : classes) {
+    EXPECT_EQ(c["category"].string, "Audio Module Class");
+    EXPECT_EQ(c["cid"].string.size(), 32u);
+    EXPECT_EQ(c["cid"].string.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    EXPECT_EQ(c["cardinality"].number, 2147483647);
+    const auto& params = c["parameters"].array;
+    ASSERT_EQ(params.size(), 10u);
+    EXPECT_EQ(params[0]["title"].string, "Input Gain");
+    EXPECT_EQ(params[0]["units"].string, "dB");
+    EXPECT_EQ(params[8]["defaultText"].string, "Off");
+    EXPECT_EQ(params[9]["title"].string, "Program");
+    EXPECT_EQ(params[9]["flags"].number, 0x8009);
+    const auto& programs = c["programLists"][0]["programs"].array;
+    ASSERT_EQ(programs.size(), 9u);
+    EXPECT_EQ(programs[1].string, "Bypass");
+    EXPECT_EQ(programs[7].string, "Clip Art!");
+    ASSERT_EQ(c["buses"].array.size(), 2u);
+    EXPECT_EQ(c["buses"][0]["channels"].number, 2);
+  }
+  EXPECT_NE(classes[0]["cid"].string, classes[1]["cid"].string);
+
+  // The plain report names the same things.
+  RunResult text = RunProgram(kTool, {"info", kBundle});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find(classes[0]["cid"].string), std::string::npos);
+  EXPECT_NE(text.out.find("Stage 2: Transition Bandwidth"), std::string::npos);
+}
+
+TEST(ModuleInfo, WritesTheClassesOfTheModule) {
+  TempDir dir;
+  RunResult r = RunProgram(kModuleInfo, {kBundle, "--version", "1.2.3", "--sub-categories",
+                                         "Fx|Distortion", "--out", dir / "moduleinfo.json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  JsonValue doc = JsonValue::Parse(ReadFile(dir / "moduleinfo.json"));
+  JsonValue info = JsonValue::Parse(RunProgram(kTool, {"info", "--json", kBundle}).out);
+  EXPECT_EQ(doc["Name"].string, "Crestline");
+  EXPECT_EQ(doc["Version"].string, "1.2.3");
+  EXPECT_EQ(doc["Factory Info"]["Vendor"].string, "Tessel Audio Project");
+  EXPECT_TRUE(doc["Factory Info"]["Flags"]["Unicode"].boolean);
+  ASSERT_EQ(doc["Classes"].array.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& c = doc["Classes"][i];
+    EXPECT_EQ(c["CID"].string, info["classes"][i]["cid"].string);
+    EXPECT_EQ(c["Name"].string, info["classes"][i]["name"].string);
+    EXPECT_EQ(c["Category"].string, "Audio Module Class");
+    EXPECT_EQ(c["Cardinality"].number, 2147483647);
+    ASSERT_EQ(c["Sub Categories"].array.size(), 2u);
+    EXPECT_EQ(c["Sub Categories"][1].string, "Distortion");
+  }
+  // The build keeps a generated copy in the bundle itself.
+  EXPECT_TRUE(FileExists(kBundle + "/Contents/Resources/moduleinfo.json"));
+}
+
+TEST(CrestlineDemo, RendersEveryProgram) {
+  TempDir dir;
+  RunResult r = RunProgram(kTool, {"demo", kBundle, "--out-dir", dir.path()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const char* files[] = {"default",   "bypass",      "light",    "normal", "more",
+                         "even-more", "true-bypass", "clip-art", "rippler"};
+  long frames = -1;
+  for (const char* f : files) {
+    std::string path = dir / ("demo-" + std::string(f) + ".wav");
+    ASSERT_TRUE(FileExists(path)) << path << "\n" << r.out;
+    Audio a = ReadAudio(path);
+    EXPECT_EQ(a.channels, 2);
+    EXPECT_EQ(a.rate, 48000);
+    if (frames < 0) frames = a.frames();
+    EXPECT_EQ(a.frames(), frames);
+    EXPECT_NE(r.out.find(path), std::string::npos);
+  }
+  EXPECT_GT(frames, 48000 * 3);
+  EXPECT_EQ(dir.List().size(), 9u);
+  // Bypass clips the over-full-scale demo at exactly full scale.
+  Audio bypass = ReadAudio(dir / "demo-bypass.wav");
+  float peak = 0;
+  for (float x : bypass.samples) peak = std::max(peak, std::fabs(x));
+  EXPECT_EQ(peak, 1.0f);
+}
+
+// Every error: one "crestline: " line naming the problem, a non-zero exit,
+// and no output file (nor a temporary one) left behind.
+TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
+  TempDir dir;
+  WriteAudio(dir / "in.wav", testSignal(200), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  Audio three{3, kRate, std::vector<float>(3 * 10, 0.1f)};
+  WriteAudio(dir / "three.wav", three, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  WriteFile(dir / "junk.so", "this is not a shared object");
+  WriteFile(dir / "junk.wav", "RIFF but not really a wave file");
+  WriteFile(dir / "junk.state", "KESTRL but not a state");
+  const std::string in = dir / "in.wav", out = dir / "out.wav";
+  auto render = [&](std::vector<std::string> extra) {
+    std::vector<std::string> a = {"render", kBundle, "--in", in, "--out", out};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"render", dir / "missing.vst3", "--in", in, "--out", out}, "cannot load"},
+      {{"render", dir / "junk.so", "--in", in, "--out", out}, "cannot load"},
+      {{"render", kNoFactory, "--in", in, "--out", out}, "does not export GetPluginFactory"},
+      {{"info", kNoFactory}, "does not export GetPluginFactory"},
+      {render({"--class", "5"}), "no class 5"},
+      {render({"--class", "Nope"}), "no class named \"Nope\""},
+      {{"render", kBundle, "--in", dir / "missing.wav", "--out", out}, "cannot read"},
+      {{"render", kBundle, "--in", dir / "junk.wav", "--out", out}, "cannot read"},
+      {{"render", kBundle, "--in", dir / "three.wav", "--out", out}, "has 3 channels"},
+      {render({"--param", "0=7dB"}), "outside -6..6dB"},
+      {render({"--param", "0=1.5"}), "outside 0..1"},
+      {render({"--param", "0=loud"}), "is not accepted by parameter 0"},
+      {render({"--param", "8=Maybe"}), "is not accepted by parameter 8"},
+      {render({"--param", "42=0.5"}), "no parameter with id 42"},
+      {render({"--param", "0"}), "ID=VALUE"},
+      {render({"--automate", "7:-1:0.5"}), "invalid time"},
+      {render({"--automate", "7:1"}), "ID:SECONDS:VALUE"},
+      {render({"--program", "Nope"}), "no program named \"Nope\""},
+      {render({"--program", "9"}), "no program 9"},
+      {render({"--block", "0"}), "invalid block size"},
+      {render({"--state-in", dir / "junk.state"}), "refused the state"},
+      {render({"--frobnicate"}), "unknown option --frobnicate"},
+      {render({"--in", in}), "given more than once"},
+      {{"render", kBundle, "--in", in}, "needs --out"},
+      {{"render", kBundle, "--in", in, "--out"}, "needs a value"},
+      {{"state", kBundle}, "needs --in FILE or --out FILE"},
+      {{"state", kBundle, "--in", dir / "junk.state"}, "refused the state"},
+      {{"bounce", kBundle}, "unknown command"},
+      {{"demo", kBundle, "--out-dir", in}, "not a folder"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    RunResult r = RunProgram(kTool, c.args);
+    EXPECT_NE(r.exitCode, 0) << shown;
+    EXPECT_EQ(r.err.rfind("crestline: ", 0), 0u) << shown << "\n" << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << "\n" << r.err;
+    EXPECT_FALSE(FileExists(out)) << shown;
+    for (const auto& name : dir.List()) {
+      EXPECT_EQ(name.find(".tmp-"), std::string::npos) << shown << " left " << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::tools::test
