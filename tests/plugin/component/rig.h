@@ -1,0 +1,34 @@
+// A component made around one of the test processors, driven directly.
+#pragma once
+
+#include <memory>
+
+#include "host_objects.h"
+#include "plugin/component/component_impl.h"
+#include "plugin/component_factory.h"
+#include "test_processor.h"
+
+namespace fwhost {
+
+template <typename P = fwtest::programProcessor>
+struct rig {
+  explicit rig(std::unique_ptr<P> p = std::make_unique<P>(true)) {
+    proc = p.get();
+    auto made = kestrel::plugin::newComponent(std::move(p));
+    if (made.err) throw std::runtime_error(made.err.Message());
+    comp = std::move(made.value);
+    impl = static_cast<kestrel::plugin::componentImpl*>(comp.get());
+  }
+  void start(double rate = 48000, int32_t maxBlock = 512) {
+    (void)comp->Initialize(nullptr);
+    kestrel::plugin::ProcessSetup setup{kRealtime, kSample32, maxBlock, rate};
+    (void)comp->SetupProcessing(&setup);
+    (void)comp->SetActive(true);
+    (void)comp->SetProcessing(true);
+  }
+  P* proc = nullptr;
+  std::unique_ptr<kestrel::plugin::Component> comp;
+  kestrel::plugin::componentImpl* impl = nullptr;
+};
+
+}  // namespace fwhost
