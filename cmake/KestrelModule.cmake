@@ -3,9 +3,12 @@
 # Builds a VST3 module bundle <Name>.vst3 under KESTREL_BUNDLE_DIR:
 #   <Name>.vst3/Contents/x86_64-linux/<Name>.so
 # The module exports exactly GetPluginFactory, ModuleEntry and ModuleExit
-# (hidden visibility plus a version script) and carries libstdc++ and libgcc
-# statically. Libraries are linked whole so that their load-time registrations
-# (static initialisers) are kept.
+# (hidden visibility plus a version script, which alone decides the exports:
+# the entry points themselves live in an archive) and carries libstdc++ and
+# libgcc statically. Every library is linked whole so that load-time
+# registrations (static initialisers) are kept; list each library the module
+# needs once, dependents first, including those that come along through the
+# others' link interfaces.
 set(KESTREL_MODULE_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/module.map)
 
 function(kestrel_add_module target)
@@ -24,9 +27,13 @@ function(kestrel_add_module target)
   target_link_libraries(${target} PRIVATE
     "$<LINK_LIBRARY:WHOLE_ARCHIVE,${ARG_LIBRARIES}>"
     Threads::Threads)
+  # The libraries also reach the link through each other's interfaces: link
+  # them whole wherever they appear.
+  list(JOIN ARG_LIBRARIES "," whole)
+  set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${whole}")
   target_link_options(${target} PRIVATE
     -static-libstdc++ -static-libgcc
     -Wl,--version-script=${KESTREL_MODULE_VERSION_SCRIPT}
-    -Wl,--no-undefined -Wl,--exclude-libs,ALL -Wl,-z,defs)
+    -Wl,--no-undefined -Wl,-z,defs)
   set_property(TARGET ${target} PROPERTY KESTREL_BUNDLE_PATH ${bundle})
 endfunction()
