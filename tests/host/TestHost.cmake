@@ -8,12 +8,11 @@
 #   include(${PROJECT_SOURCE_DIR}/tests/host/TestHost.cmake)
 include_guard(GLOBAL)
 
-set(KESTREL_TEST_MODULE_PATH
-    ${CMAKE_BINARY_DIR}/tests/TestPlugin.vst3/Contents/x86_64-linux/TestPlugin.so)
-set(KESTREL_CRESTLINE_MODULE_PATH
-    ${CMAKE_BINARY_DIR}/Crestline.vst3/Contents/x86_64-linux/Crestline.so)
-
 function(kestrel_test_use_modules target)
+  set(KESTREL_TEST_MODULE_PATH
+      ${CMAKE_BINARY_DIR}/tests/TestPlugin.vst3/Contents/x86_64-linux/TestPlugin.so)
+  set(KESTREL_CRESTLINE_MODULE_PATH
+      ${CMAKE_BINARY_DIR}/Crestline.vst3/Contents/x86_64-linux/Crestline.so)
   cmake_parse_arguments(ARG "TEST_MODULE;CRESTLINE" "" "" ${ARGN})
   if(NOT ARG_TEST_MODULE AND NOT ARG_CRESTLINE)
     set(ARG_TEST_MODULE ON)

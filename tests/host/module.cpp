@@ -55,6 +55,18 @@ Module::~Module() {
   }
 }
 
+void Module::ReleaseFactory() {
+  if (factory_ != nullptr) factory_->lpVtbl->release(factory_);
+  factory_ = nullptr;
+}
+
+bool Module::AcquireFactory() {
+  using FactoryFn = IPluginFactory* (*)();
+  auto get = reinterpret_cast<FactoryFn>(Symbol("GetPluginFactory"));
+  if (factory_ == nullptr && get != nullptr) factory_ = get();
+  return factory_ != nullptr;
+}
+
 void* Module::Symbol(const char* name) const {
   return dl_ != nullptr ? ::dlsym(dl_, name) : nullptr;
 }

@@ -36,6 +36,11 @@ class Module {
   vst3::IPluginFactory* factory() const { return factory_; }
   const vst3::IPluginFactoryVtbl& f() const { return *factory_->lpVtbl; }
 
+  // Drops the held factory reference / takes a new one (GetPluginFactory),
+  // for tests that need to see the factory's own lifetime.
+  void ReleaseFactory();
+  bool AcquireFactory();
+
   // The class id of class `index` (getClassInfo), all zero on failure.
   vst3::Uid ClassID(int32_t index) const;
 
