@@ -89,7 +89,10 @@ Module::Module(const std::string& bundle) {
   name_ = base;
 
   dlerror();
-  handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // RTLD_NODELETE: the module's code and data stay mapped after dlclose until
+  // the process ends, so nothing it still references (its load-time
+  // registrations, a leak checker's view of them) dangles while we exit.
+  handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle_ == nullptr) {
     const char* err = dlerror();
     Fail("cannot load " + path_ + ": " + (err != nullptr ? err : "unknown error"));

@@ -38,7 +38,9 @@ class AudioReader {
 
 class AudioWriter {
  public:
-  AudioWriter(const std::string& path, int channels, int sampleRate);
+  // `expectedFrames` picks RF64 (the 64-bit WAV) when a plain WAV could not
+  // hold that many frames.
+  AudioWriter(const std::string& path, int channels, int sampleRate, int64_t expectedFrames = 0);
   ~AudioWriter();
   AudioWriter(const AudioWriter&) = delete;
   AudioWriter& operator=(const AudioWriter&) = delete;

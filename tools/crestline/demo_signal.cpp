@@ -93,6 +93,19 @@ StereoSignal MakeDemoSignal() {
     addThump(s, at, 260 - 40 * k, 120 - 15 * k, 0.9, 0.12, -0.45 + 0.3 * k);
   }
 
+  // The drum bars peak 3 dB over full scale, whatever the overlaps add up to.
+  size_t drumEnd = static_cast<size_t>(kDrums * kRate);
+  float peak = 0;
+  for (size_t i = 0; i < drumEnd; ++i)
+    peak = std::max({peak, std::fabs(s.left[i]), std::fabs(s.right[i])});
+  if (peak > 0) {
+    const double scale = 1.4125375446227544 / peak;  // +3 dBFS
+    for (size_t i = 0; i < drumEnd; ++i) {
+      s.left[i] = static_cast<float>(s.left[i] * scale);
+      s.right[i] = static_cast<float>(s.right[i] * scale);
+    }
+  }
+
   // Exponential sine sweep 30 Hz .. 18 kHz, slightly over full scale, with
   // short fades so it starts and ends without clicks.
   size_t first = static_cast<size_t>((kDrums + kGap) * kRate);

@@ -137,7 +137,7 @@ void RunRender(const std::vector<std::string>& args) {
     points.push_back(ParseAutomationPoint(instance, text, rate));
   }
 
-  AudioWriter writer(o.Get("out"), 2, static_cast<int>(rate));
+  AudioWriter writer(o.Get("out"), 2, static_cast<int>(rate), reader.frames());
   const int channels = reader.channels();
   std::vector<float> interleaved;
   Source source = [&](float* l, float* r, int32_t n) -> int32_t {
