@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -292,6 +295,8 @@ TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
       {render({"--block", "0"}), "invalid block size"},
       {render({"--state-in", dir / "junk.state"}), "refused the state"},
       {render({"--frobnicate"}), "unknown option --frobnicate"},
+      // Fails after the audio is rendered into its temporary file.
+      {render({"--state-out", dir / "no/such/folder/s.bin"}), "cannot write"},
       {render({"--in", in}), "given more than once"},
       {{"render", kBundle, "--in", in}, "needs --out"},
       {{"render", kBundle, "--in", in, "--out"}, "needs a value"},
@@ -313,6 +318,31 @@ TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
       EXPECT_EQ(name.find(".tmp-"), std::string::npos) << shown << " left " << name;
     }
   }
+}
+
+TEST(CrestlineErrors, InterruptedRenderLeavesNothingAndKeepsTheOldOutput) {
+  TempDir dir;
+  Audio in{2, kRate, std::vector<float>(2 * 30 * kRate, 0.5f)};
+  WriteAudio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  WriteFile(dir / "out.wav", "previous take");
+  int pid = StartProgram(kTool, {"render", kBundle, "--in", dir / "in.wav", "--out",
+                                 dir / "out.wav", "--program", "Even More"});
+  ASSERT_GT(pid, 0);
+  // Interrupt once the temporary output exists.
+  bool sawTemp = false;
+  for (int i = 0; i < 2000 && !sawTemp; ++i) {
+    for (const auto& name : dir.List())
+      sawTemp = sawTemp || name.find(".tmp-") != std::string::npos;
+    if (!sawTemp) usleep(5000);
+  }
+  kill(pid, SIGINT);
+  int code = WaitProgram(pid);
+  ASSERT_TRUE(sawTemp);
+  EXPECT_NE(code, 0);
+  auto names = dir.List();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{"in.wav", "out.wav"}));
+  EXPECT_EQ(ReadFile(dir / "out.wav"), "previous take");
 }
 
 }  // namespace

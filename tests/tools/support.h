@@ -18,6 +18,11 @@ struct RunResult {
 // Runs `program` with `args` (no shell), capturing standard output and error.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 
+// Starts `program` with its output discarded; returns the process id.
+int StartProgram(const std::string& program, const std::vector<std::string>& args);
+// Waits for a started program; returns its exit code, or 128 + the signal.
+int WaitProgram(int pid);
+
 // A fresh empty folder under the test temporary folder, removed on destruction.
 class TempDir {
  public:

@@ -1,6 +1,7 @@
 #include "temp_output.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,14 +86,22 @@ TempOutput::TempOutput(std::string destination) : destination_(std::move(destina
   }
   std::string pattern = (dir == "/" ? "" : dir) + "/." + base + ".tmp-XXXXXX";
   std::string buf = pattern;
+  // No signal may land between creating the file and recording its name.
+  sigset_t block, previous;
+  sigemptyset(&block);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, sig);
+  pthread_sigmask(SIG_BLOCK, &block, &previous);
   fd_ = mkstemp(buf.data());
+  int err = errno;
+  if (fd_ >= 0) slot_ = claimSlot(buf);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = err;
   if (fd_ < 0) Fail("cannot write " + destination_ + ": " + errnoText());
   temp_ = buf;
   // mkstemp creates mode 0600; give the file the usual permissions.
   mode_t mask = umask(0);
   umask(mask);
   fchmod(fd_, 0666 & ~mask);
-  slot_ = claimSlot(temp_);
 }
 
 TempOutput::~TempOutput() {
