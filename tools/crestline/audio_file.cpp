@@ -37,6 +37,7 @@ AudioWriter::AudioWriter(const std::string& path, int channels, int sampleRate,
   // A RIFF WAV counts its bytes in 32 bits.
   const bool large = expectedFrames * channels * 4 > int64_t(0xFFFFFFFF) - 4096;
   info.format = (large ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
+  rf64_ = large;
   if (!sf_format_check(&info)) Fail("cannot write " + path + ": unsupported format");
   file_ = sf_open_fd(temp_->fd(), SFM_WRITE, &info, SF_TRUE);
   if (file_ == nullptr) Fail("cannot write " + path + ": " + sf_strerror(nullptr));

@@ -46,6 +46,8 @@ class AudioWriter {
   AudioWriter& operator=(const AudioWriter&) = delete;
 
   void Write(const float* interleaved, int64_t frames);
+  // "32-bit float WAV" or "32-bit float RF64".
+  const char* formatName() const { return rf64_ ? "32-bit float RF64" : "32-bit float WAV"; }
   // Finishes the file and moves it to its destination.
   void Commit();
 
@@ -53,6 +55,7 @@ class AudioWriter {
   std::unique_ptr<TempOutput> temp_;
   SNDFILE* file_ = nullptr;
   int channels_ = 0;
+  bool rf64_ = false;
 };
 
 }  // namespace kestrel::tools

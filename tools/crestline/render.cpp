@@ -181,7 +181,7 @@ void RunRender(const std::vector<std::string>& args) {
   std::printf("class   %s\n", cls.name.c_str());
   std::printf("input   %s: %d ch, %.0f Hz, %lld frames (%.2f s)\n", o.Get("in").c_str(), channels,
               rate, static_cast<long long>(reader.frames()), double(reader.frames()) / rate);
-  std::printf("output  %s: 2 ch, 32-bit float WAV\n", o.Get("out").c_str());
+  std::printf("output  %s: 2 ch, %s\n", o.Get("out").c_str(), writer.formatName());
   std::printf("input   peak %-14s RMS %s\n", LevelMeter::FormatDb(levels.in.peakDb()).c_str(),
               LevelMeter::FormatDb(levels.in.rmsDb()).c_str());
   std::printf("output  peak %-14s RMS %s\n", LevelMeter::FormatDb(levels.out.peakDb()).c_str(),
