@@ -24,7 +24,9 @@ void* Query(void* obj, const Uid& iid) {
 }
 
 Module::Module(const std::string& path) {
-  dl_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped after dlclose: the module's load-time data (class list, the
+  // runtime's exception pool) stays where the leak checker can see it.
+  dl_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (dl_ == nullptr) {
     const char* why = ::dlerror();
     error_ = why != nullptr ? why : "dlopen failed";
