@@ -194,9 +194,9 @@ void printText(const Module& module, const FactoryDescription& f,
 }  // namespace
 
 void RunInfo(const std::vector<std::string>& args) {
-  OptionSpec spec;
-  spec.flags = {"json"};
-  Options o = ParseOptions("info", args, spec);
+  OptionSpec accepted;
+  accepted.flags = {"json"};
+  Options o = ParseOptions("info", args, accepted);
   if (o.positional.size() != 1) Fail("info needs exactly one BUNDLE argument");
   Module module(o.positional[0]);
   FactoryDescription f = module.Factory();

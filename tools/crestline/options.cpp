@@ -16,7 +16,7 @@ const std::vector<std::string>& Options::All(const std::string& name) const {
 }
 
 Options ParseOptions(const std::string& command, const std::vector<std::string>& args,
-                     const OptionSpec& spec) {
+                     const OptionSpec& accepted) {
   Options out;
   bool onlyPositional = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -40,13 +40,13 @@ Options ParseOptions(const std::string& command, const std::vector<std::string>&
       name = name.substr(0, eq);
       inlineValue = true;
     }
-    if (spec.flags.count(name)) {
+    if (accepted.flags.count(name)) {
       if (inlineValue) Fail("option --" + name + " takes no value");
       out.flags.insert(name);
       continue;
     }
-    bool single = spec.single.count(name) != 0;
-    if (!single && spec.repeatable.count(name) == 0) {
+    bool single = accepted.single.count(name) != 0;
+    if (!single && accepted.repeatable.count(name) == 0) {
       Fail("unknown option --" + name + " for " + command);
     }
     if (!inlineValue) {

@@ -29,6 +29,6 @@ struct Options {
 // Throws Failure for an unknown option, a missing value or a repeated single
 // option; `command` names the subcommand in the messages.
 Options ParseOptions(const std::string& command, const std::vector<std::string>& args,
-                     const OptionSpec& spec);
+                     const OptionSpec& accepted);
 
 }  // namespace kestrel::tools

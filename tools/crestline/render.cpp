@@ -112,10 +112,10 @@ void makeDirs(const std::string& dir) {
 }  // namespace
 
 void RunRender(const std::vector<std::string>& args) {
-  OptionSpec spec;
-  spec.single = {"in", "out", "class", "program", "block", "state-in", "state-out"};
-  spec.repeatable = {"param", "automate"};
-  Options o = ParseOptions("render", args, spec);
+  OptionSpec accepted;
+  accepted.single = {"in", "out", "class", "program", "block", "state-in", "state-out"};
+  accepted.repeatable = {"param", "automate"};
+  Options o = ParseOptions("render", args, accepted);
   if (o.positional.size() != 1) Fail("render needs exactly one BUNDLE argument");
   if (!o.Has("in")) Fail("render needs --in IN");
   if (!o.Has("out")) Fail("render needs --out OUT");
@@ -190,9 +190,9 @@ void RunRender(const std::vector<std::string>& args) {
 }
 
 void RunDemo(const std::vector<std::string>& args) {
-  OptionSpec spec;
-  spec.single = {"out-dir"};
-  Options o = ParseOptions("demo", args, spec);
+  OptionSpec accepted;
+  accepted.single = {"out-dir"};
+  Options o = ParseOptions("demo", args, accepted);
   if (o.positional.size() != 1) Fail("demo needs exactly one BUNDLE argument");
   std::string dir = o.Get("out-dir", "out");
 

@@ -10,10 +10,10 @@
 namespace kestrel::tools {
 
 void RunState(const std::vector<std::string>& args) {
-  OptionSpec spec;
-  spec.single = {"in", "out", "class", "program"};
-  spec.repeatable = {"param"};
-  Options o = ParseOptions("state", args, spec);
+  OptionSpec accepted;
+  accepted.single = {"in", "out", "class", "program"};
+  accepted.repeatable = {"param"};
+  Options o = ParseOptions("state", args, accepted);
   if (o.positional.size() != 1) Fail("state needs exactly one BUNDLE argument");
   if (!o.Has("in") && !o.Has("out")) Fail("state needs --in FILE or --out FILE");
 
