@@ -1,6 +1,7 @@
 #include "framework/param/parameter.h"
 
 #include <locale.h>
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -174,19 +175,34 @@ Result<double> Parameter::ParseValue(std::string_view text) const {
 
 // ---- Registry ----
 
+Registry::Registry() {
+  views_.push_back(std::make_unique<view>());
+  view_.store(views_.back().get(), std::memory_order_release);
+}
+
+Registry::~Registry() = default;
+
 Error Registry::Add(std::vector<std::shared_ptr<Parameter>> params) {
-  std::unique_lock lock(mu_);
+  std::lock_guard lock(mu_);
+  auto next = std::make_unique<view>(current());
+  Error err;
   for (auto& p : params) {
     if (!p) continue;
-    if (byId_.count(p->ID)) {
-      return Error::Wrap(fmt::Printf("%s: %u", ErrDuplicateID.Message().c_str(), p->ID),
-                         ErrDuplicateID);
+    if (owned_.count(p->ID)) {
+      err = Error::Wrap(fmt::Printf("%s: %u", ErrDuplicateID.Message().c_str(), p->ID),
+                        ErrDuplicateID);
+      break;
     }
-    order_.push_back(p->ID);
-    ordered_.push_back(p.get());
-    byId_.emplace(p->ID, std::move(p));
+    next->ordered.push_back(p.get());
+    auto pos = std::lower_bound(next->byId.begin(), next->byId.end(), p->ID,
+                                [](const auto& e, uint32_t id) { return e.first < id; });
+    next->byId.insert(pos, {p->ID, p.get()});
+    owned_.emplace(p->ID, std::move(p));
   }
-  return {};
+  // Parameters added before a duplicate stay registered.
+  views_.push_back(std::move(next));
+  view_.store(views_.back().get(), std::memory_order_release);
+  return err;
 }
 
 Parameter* Registry::Get(uint32_t id) const {
@@ -194,10 +210,11 @@ Parameter* Registry::Get(uint32_t id) const {
 }
 
 std::pair<Parameter*, bool> Registry::GetOK(uint32_t id) const {
-  std::shared_lock lock(mu_);
-  auto it = byId_.find(id);
-  if (it == byId_.end()) return {nullptr, false};
-  return {it->second.get(), true};
+  const auto& byId = current().byId;
+  auto it = std::lower_bound(byId.begin(), byId.end(), id,
+                             [](const auto& e, uint32_t key) { return e.first < key; });
+  if (it == byId.end() || it->first != id) return {nullptr, false};
+  return {it->second, true};
 }
 
 std::pair<double, bool> Registry::GetNormalized(uint32_t id) const {
@@ -207,19 +224,17 @@ std::pair<double, bool> Registry::GetNormalized(uint32_t id) const {
 }
 
 Parameter* Registry::GetByIndex(int32_t index) const {
-  std::shared_lock lock(mu_);
-  if (index < 0 || static_cast<size_t>(index) >= ordered_.size()) return nullptr;
-  return ordered_[static_cast<size_t>(index)];
+  const auto& ordered = current().ordered;
+  if (index < 0 || static_cast<size_t>(index) >= ordered.size()) return nullptr;
+  return ordered[static_cast<size_t>(index)];
 }
 
 int32_t Registry::Count() const {
-  std::shared_lock lock(mu_);
-  return static_cast<int32_t>(ordered_.size());
+  return static_cast<int32_t>(current().ordered.size());
 }
 
 std::vector<Parameter*> Registry::All() const {
-  std::shared_lock lock(mu_);
-  return ordered_;
+  return current().ordered;
 }
 
 // ---- Builder ----

@@ -9,7 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,8 +85,16 @@ class Parameter {
   std::atomic<uint64_t> value_{0};
 };
 
+// Parameters are only ever added, while the instance is being built; every
+// Add publishes a new immutable view, so lookups (also on the audio thread)
+// are one atomic load and a search, without a lock.
 class Registry {
  public:
+  Registry();
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
   // Adds in order; a duplicate id fails ("%w: %d") and stops there.
   Error Add(std::vector<std::shared_ptr<Parameter>> params);
   Error Add(std::shared_ptr<Parameter> p) { return Add(std::vector{std::move(p)}); }
@@ -98,10 +106,18 @@ class Registry {
   std::vector<Parameter*> All() const;
 
  private:
-  mutable std::shared_mutex mu_;
-  std::map<uint32_t, std::shared_ptr<Parameter>> byId_;
-  std::vector<uint32_t> order_;
-  std::vector<Parameter*> ordered_;
+  struct view {
+    std::vector<std::pair<uint32_t, Parameter*>> byId;  // sorted by id
+    std::vector<Parameter*> ordered;                    // registration order
+  };
+  const view& current() const { return *view_.load(std::memory_order_acquire); }
+
+  std::mutex mu_;  // serialises Add
+  std::map<uint32_t, std::shared_ptr<Parameter>> owned_;
+  // Every view ever published stays alive until the registry goes, so a
+  // reader never holds a freed one; there is one per Add.
+  std::vector<std::unique_ptr<view>> views_;
+  std::atomic<const view*> view_;
 };
 
 struct ChoiceOption {
