@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev libfreetype-dev libharfbuzz-dev libpng-dev libpixman-1-dev
   libsndfile1-dev
-  xvfb xauth
+  xvfb xauth python3
 )
 
 missing=()
