@@ -82,6 +82,18 @@ Uid Module::ClassID(int32_t index) const {
   return u;
 }
 
+int32_t Module::ClassIndex(const std::string& name) const {
+  const int32_t n = factory_ != nullptr ? f().countClasses(factory_) : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    PClassInfo info{};
+    if (f().getClassInfo(factory_, i, &info) == kResultOk &&
+        std::string(info.name, ::strnlen(info.name, sizeof info.name)) == name) {
+      return i;
+    }
+  }
+  return -1;
+}
+
 void* Module::Create(const Uid& cid, const Uid& iid, tresult* result) const {
   void* obj = nullptr;
   tresult r = kResultFalse;

@@ -43,6 +43,8 @@ class Module {
 
   // The class id of class `index` (getClassInfo), all zero on failure.
   vst3::Uid ClassID(int32_t index) const;
+  // The index of the first class named `name` (getClassInfo), or -1.
+  int32_t ClassIndex(const std::string& name) const;
 
   // createInstance(cid, iid); null on failure (result in *result if given).
   void* Create(const vst3::Uid& cid, const vst3::Uid& iid, vst3::tresult* result = nullptr) const;

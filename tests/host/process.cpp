@@ -8,6 +8,8 @@ ProcessBuffers::ProcessBuffers(int32_t inChannels, int32_t outChannels, int32_t 
     : in(static_cast<size_t>(inChannels), std::vector<float>(static_cast<size_t>(n), 0.0f)),
       out(static_cast<size_t>(outChannels), std::vector<float>(static_cast<size_t>(n), 0.0f)),
       numSamples(n) {
+  inPtrs_.reserve(in.size());
+  outPtrs_.reserve(out.size());
   context.state = 0;
   context.sampleRate = 48000;
   context.tempo = 120;

@@ -1,6 +1,8 @@
 // ProcessData over float buffers: one input and one output bus with the
 // given channel counts, owned buffers, optional parameter changes, events and
-// process context.
+// process context. Neither data() nor the process call's use of these
+// buffers allocates while the channel counts stay those of construction, so
+// a test may count allocations across process calls.
 #pragma once
 
 #include <cstdint>

@@ -26,13 +26,14 @@ int32_t qCount(void* s) {
 tresult qGet(void* s, int32_t index, int32_t* offset, ParamValue* value) {
   ParamQueue* pq = q(s);
   if (pq->getPointResult != kResultOk) return pq->getPointResult;
+  if (index == pq->failPointAt) return kResultFalse;
   if (index < 0 || static_cast<size_t>(index) >= pq->points.size()) return kInvalidArgument;
   if (offset != nullptr) *offset = pq->points[static_cast<size_t>(index)].offset;
   if (value != nullptr) *value = pq->points[static_cast<size_t>(index)].value;
   return kResultOk;
 }
 tresult qAdd(void* s, int32_t offset, ParamValue value, int32_t* index) {
-  q(s)->points.push_back({offset, value});
+  q(s)->Add(offset, value);
   if (index != nullptr) *index = qCount(s) - 1;
   return kResultOk;
 }
@@ -49,12 +50,10 @@ IParamValueQueue* pcData(void* s, int32_t index) {
   return pc(s)->queues[static_cast<size_t>(index)].get();
 }
 IParamValueQueue* pcAdd(void* s, const ParamID* id, int32_t* index) {
+  pc(s)->addCalls++;
   if (id == nullptr) return nullptr;
   ParamQueue* found = pc(s)->Find(*id);
-  if (found == nullptr) {
-    pc(s)->queues.push_back(std::make_unique<ParamQueue>(*id));
-    found = pc(s)->queues.back().get();
-  }
+  if (found == nullptr) found = &pc(s)->AddQueue(*id);
   if (index != nullptr) {
     for (size_t i = 0; i < pc(s)->queues.size(); ++i) {
       if (pc(s)->queues[i].get() == found) *index = static_cast<int32_t>(i);
@@ -72,6 +71,7 @@ int32_t elCount(void* s) {
 }
 tresult elGet(void* s, int32_t index, Event* e) {
   if (e == nullptr || index < 0 || index >= elCount(s)) return kInvalidArgument;
+  if (index == el(s)->failEventAt) return kResultFalse;
   *e = el(s)->events[static_cast<size_t>(index)];
   return kResultOk;
 }
@@ -86,21 +86,26 @@ const IEventListVtbl kEventTable = {noInterface, one, one, elCount, elGet, elAdd
 
 ParamQueue::ParamQueue(uint32_t id) : IParamValueQueue{&kQueueTable}, id(id) {}
 
+ParamQueue& ParamQueue::Add(int32_t offset, double value) {
+  points.push_back({offset, value});
+  return *this;
+}
+
 ParameterChanges::ParameterChanges() : IParameterChanges{&kChangesTable} {}
 
 ParamQueue& ParameterChanges::Add(uint32_t id, int32_t offset, double value) {
   ParamQueue* found = Find(id);
-  if (found == nullptr) {
-    queues.push_back(std::make_unique<ParamQueue>(id));
-    found = queues.back().get();
-  }
-  found->points.push_back({offset, value});
-  return *found;
+  return (found != nullptr ? *found : AddQueue(id)).Add(offset, value);
+}
+
+ParamQueue& ParameterChanges::AddQueue(uint32_t id) {
+  queues.push_back(std::make_unique<ParamQueue>(id));
+  return *queues.back();
 }
 
 ParamQueue* ParameterChanges::Find(uint32_t id) {
   for (auto& pq : queues) {
-    if (pq->id == id) return pq.get();
+    if (pq != nullptr && pq->id == id) return pq.get();
   }
   return nullptr;
 }

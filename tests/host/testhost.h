@@ -4,7 +4,8 @@
 // to get the bundle paths.
 //
 //   Module (module.h)        dlopen a bundle's .so, ModuleEntry,
-//                            GetPluginFactory; ClassID(i); Create(cid, iid).
+//                            GetPluginFactory; ClassID(i); ClassIndex(name);
+//                            Create(cid, iid).
 //   Instance (module.h)      createInstance for class i through IComponent;
 //                            audio()/controller()/units()/midi() faces;
 //                            refCount(); Start()/Stop() for the usual
@@ -23,13 +24,18 @@
 //                            setDirty's result, and exposes refs() and the
 //                            count seen during the last call.
 //   ParameterChanges, ParamQueue, EventList (queues.h)
-//                            host parameter queues and event lists.
+//                            host parameter queues and event lists, as input
+//                            (a failing point / event read at one index, null
+//                            or repeated queues) and as output (records what
+//                            the plug-in adds; Reserve() for allocation-free
+//                            process calls).
 //   PlugFrame (frame.h)      IPlugFrame answering IRunLoop (offerRunLoop),
 //                            records resizeView (and calls onSize like hosts
 //                            do), keeps registered timers; Tick() fires them.
 //   ProcessBuffers (process.h)
 //                            ProcessData over owned float buffers, one input
-//                            and one output bus, optional queues and context.
+//                            and one output bus, optional queues and context;
+//                            allocation-free once built.
 //
 // Bundle paths: TestModulePath() (the fixture module TestPlugin.vst3 built
 // from tests/fixtures/testplugin) and CrestlineModulePath() (the product

@@ -2,14 +2,16 @@
 // parameter changes, notes in and notes out, through the loaded module, make
 // no heap allocation after the first call. malloc is interposed here, so the
 // module's allocations (its own operator new ends in this malloc) are
-// counted too.
+// counted too, and so are the test host's: its objects are set up (and the
+// output list reserved) before counting starts.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 
-#include "host_objects.h"
-#include "module_host.h"
+#include "block.h"
+#include "fw_module.h"
+#include "queues.h"
 #include "test_processor.h"
 
 extern "C" void* __libc_malloc(size_t);
@@ -35,45 +37,41 @@ extern "C" void* realloc(void* p, size_t n) {
 }
 
 using namespace fwhost;
+using kestrel::testhost::EventList;
+using kestrel::testhost::ParameterChanges;
 
 TEST(ModuleRealtime, ProcessCallsDoNotAllocate) {
-  static loadedModule m(FWPLUGIN_PATH);
-  instance inst(m, "FwPlugin Notes");
-  ASSERT_TRUE(inst.ok());
-  inst.start(48000, 256);
+  fwInstance inst("FwPlugin Notes");
+  ASSERT_TRUE(inst.complete());
+  ASSERT_TRUE(inst.Start(48000, 256));
 
-  block b(256);
-  eventList in, out;
+  noteBlock b(256);
+  EventList& in = b.in;
+  EventList& out = b.out;
+  out.Reserve(4096);
   for (int k = 0; k < 16; ++k) {
-    in.noteOn(k * 15, static_cast<int16_t>(k % 16), static_cast<int16_t>(40 + k), 0.7f);
-    in.noteOff(k * 15 + 7, static_cast<int16_t>(k % 16), static_cast<int16_t>(40 + k), 0.2f);
+    in.AddNoteOn(k * 15, static_cast<int16_t>(k % 16), static_cast<int16_t>(40 + k), 0.7f);
+    in.AddNoteOff(k * 15 + 7, static_cast<int16_t>(k % 16), static_cast<int16_t>(40 + k), 0.2f);
   }
-  paramQueue gain(fwtest::kGain), steps(fwtest::kSteps), mode(fwtest::kMode);
-  for (int k = 0; k < 40; ++k) gain.add(k * 6, (k % 10) / 10.0);
-  steps.add(0, 0.5);
-  steps.add(128, 0.25);
-  mode.add(200, 1.0);
-  mode.add(300, 0.0);  // beyond the block
-  paramChanges pc;
-  pc.add(&gain);
-  pc.add(&steps);
-  pc.add(&mode);
-  b.data.inputEvents = &in.face;
-  b.data.outputEvents = &out.face;
-  b.data.inputParameterChanges = &pc.face;
-  kestrel::vst3::ProcessContext host{};
-  host.state =
-      kestrel::vst3::kPlaying | kestrel::vst3::kTempoValid | kestrel::vst3::kProjectTimeMusicValid;
-  host.tempo = 120;
-  b.data.processContext = &host;
+  ParameterChanges& pc = b.changes;
+  for (int k = 0; k < 40; ++k) pc.Add(fwtest::kGain, k * 6, (k % 10) / 10.0);
+  pc.Add(fwtest::kSteps, 0, 0.5).Add(128, 0.25);
+  pc.Add(fwtest::kMode, 200, 1.0).Add(300, 0.0);  // the second point is beyond the block
+  b.context = ProcessContext{};
+  b.context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
+  b.context.tempo = 120;
+  b.withContext = true;
+  ProcessData* data = b.data();
+  // The face is looked up once: the measured calls are the process calls only.
+  IAudioProcessor* audio = inst.audio();
 
-  ASSERT_EQ(inst.process(b.get(256)), kResultOk);  // the first call may grow lists
+  ASSERT_EQ(audio->lpVtbl->process(audio, data), kResultOk);  // the first call may grow lists
   ASSERT_GT(out.events.size(), 0u);
   const long before = allocations.load();
   for (int i = 0; i < 5000; ++i) {
     out.events.clear();
     counting.store(true);
-    const tresult r = inst.process(b.get(256));
+    const tresult r = audio->lpVtbl->process(audio, data);
     counting.store(false);
     ASSERT_EQ(r, kResultOk);
   }
@@ -84,7 +82,7 @@ TEST(ModuleRealtime, ProcessCallsDoNotAllocate) {
   // context inside the module.
   ProcessSetup setup{kRealtime, kSample32, 256, 48000};
   counting.store(true);
-  inst.audio->lpVtbl->setupProcessing(inst.audio, &setup);
+  inst.a().setupProcessing(audio, &setup);
   counting.store(false);
   EXPECT_GT(allocations.load() - before, 0);
 }

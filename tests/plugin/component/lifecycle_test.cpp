@@ -164,13 +164,11 @@ TEST(ComponentTrace, CallsAreTracedWithTheirNumbers) {
   (void)r.comp->GetParamNormalized(kGain);
   (void)r.comp->SetBusArrangements(std::vector<uint64_t>{3}, std::vector<uint64_t>{3, 3});
   (void)r.comp->SetProcessing(true);
-  fwhost::block b(64);
-  fwhost::paramQueue q(kSteps);
-  q.add(5, 0.5);
-  fwhost::paramChanges pc;
-  pc.add(&q);
-  b.data.inputParameterChanges = &pc.face;
-  (void)r.comp->Process(b.get(64));
+  fwhost::stereoBlock b(64);
+  testhost::ParameterChanges pc;
+  pc.Add(kSteps, 5, 0.5);
+  b.inputChanges = &pc;
+  (void)r.comp->Process(b.data());
 
   struct want {
     std::string method;

@@ -14,15 +14,14 @@
 #include "vst3/errors.h"
 
 using namespace kestrel;
-using fwhost::block;
-using fwhost::eventList;
-using fwhost::paramChanges;
-using fwhost::paramQueue;
 using fwhost::rig;
+using fwhost::stereoBlock;
 using fwtest::kGain;
 using fwtest::kMode;
 using fwtest::kProgram;
 using fwtest::kSteps;
+using testhost::EventList;
+using testhost::ParameterChanges;
 
 namespace {
 
@@ -49,19 +48,18 @@ std::vector<int64_t> chunkLengths(const fwtest::testProcessor& p) {
 TEST(ComponentProcess, ValidationAndTheStoppedState) {
   rig r;
   (void)r.comp->Initialize(nullptr);
-  block b(64);
+  stereoBlock b(64);
   b.out[0].assign(64, 7.0f);
   EXPECT_EQ(r.comp->Process(nullptr).Message(), "process: nil process data");
-  EXPECT_FALSE(r.comp->Process(b.get(64)));  // processing off: nothing happens
+  EXPECT_FALSE(r.comp->Process(b.data()));  // processing off: nothing happens
   EXPECT_EQ(b.out[0][0], 7.0f);
   EXPECT_TRUE(r.proc->chunks.empty());
   (void)r.comp->SetProcessing(true);
-  b.data.symbolicSampleSize = vst3::kSample64;
-  EXPECT_EQ(r.comp->Process(b.get(64)).Message(),
-            "process: host requested an unsupported sample size");
-  b.data.symbolicSampleSize = vst3::kSample32;
+  vst3::ProcessData* wide = b.data();
+  wide->symbolicSampleSize = vst3::kSample64;
+  EXPECT_EQ(r.comp->Process(wide).Message(), "process: host requested an unsupported sample size");
   // Before SetupProcessing the context has no bus views: nothing is mapped.
-  EXPECT_FALSE(r.comp->Process(b.get(64)));
+  EXPECT_FALSE(r.comp->Process(b.data()));
   ASSERT_EQ(r.proc->chunks.size(), 1u);
   EXPECT_EQ(r.proc->chunks[0].outputs, 0u);
   EXPECT_EQ(r.proc->chunks[0].numSamples, 64);
@@ -71,45 +69,42 @@ TEST(ComponentProcess, ValidationAndTheStoppedState) {
 TEST(ComponentProcess, MapsBusesAndRejectsMismatchedOnes) {
   rig r;
   r.start();
-  block b(128);
-  b.data.numSamples = -5;
-  ASSERT_FALSE(r.comp->Process(&b.data));
+  stereoBlock b(128);
+  b.numSamples = -5;
+  ASSERT_FALSE(r.comp->Process(b.data()));
   EXPECT_EQ(r.proc->chunks.back().numSamples, 0);  // negative counts become 0
+  b.numSamples = 128;
 
-  ASSERT_FALSE(r.comp->Process(b.get(128)));
+  ASSERT_FALSE(r.comp->Process(b.data()));
   EXPECT_EQ(r.proc->chunks.back().inputs, 2u);
   EXPECT_EQ(r.proc->chunks.back().firstInput, b.in[0].data());
   EXPECT_EQ(b.out[1][127], 0.5f);  // input 0 plus the default gain
 
-  b.inBus.numChannels = 1;  // the host's count differs from the bus's
-  ASSERT_FALSE(r.comp->Process(b.get(128)));
+  vst3::ProcessData* d = b.data();
+  d->inputs[0].numChannels = 1;  // the host's count differs from the bus's
+  ASSERT_FALSE(r.comp->Process(d));
   EXPECT_EQ(r.proc->chunks.back().inputs, 0u);
   EXPECT_EQ(r.proc->chunks.back().outputs, 2u);
-  b.inBus.numChannels = 2;
-  b.inPtrs[1] = nullptr;  // an incomplete pointer table leaves the bus unmapped
-  ASSERT_FALSE(r.comp->Process(b.get(128)));
+  d = b.data();
+  d->inputs[0].channelBuffers32[1] = nullptr;  // an incomplete table leaves the bus unmapped
+  ASSERT_FALSE(r.comp->Process(d));
   EXPECT_EQ(r.proc->chunks.back().inputs, 0u);
-  b.inPtrs[1] = b.in[1].data();
   ASSERT_FALSE(r.comp->ActivateBus(bus::kAudio, bus::kInput, 0, false));
-  ASSERT_FALSE(r.comp->Process(b.get(128)));
+  ASSERT_FALSE(r.comp->Process(b.data()));
   EXPECT_EQ(r.proc->chunks.back().inputs, 0u);
 }
 
 TEST(ComponentProcess, CutsTheBlockAtEveryChangeOffset) {
   rig r;
   r.start();
-  block b(256);
-  paramQueue gain(kGain), steps(kSteps), mode(kMode);
-  gain.add(64, 0.25);
-  steps.add(64, 1.0);
-  mode.add(300, 1.0);
-  paramChanges pc;
-  pc.add(&gain);
-  pc.add(nullptr);  // a null queue is skipped
-  pc.add(&steps);
-  pc.add(&mode);
-  b.data.inputParameterChanges = &pc.face;
-  ASSERT_FALSE(r.comp->Process(b.get(256)));
+  stereoBlock b(256);
+  ParameterChanges pc;
+  pc.Add(kGain, 64, 0.25);
+  pc.queues.push_back(nullptr);  // a null queue is skipped
+  pc.Add(kSteps, 64, 1.0);
+  pc.Add(kMode, 300, 1.0);
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
   EXPECT_EQ(chunkLengths(*r.proc), (std::vector<int64_t>{64, 192}));
   EXPECT_EQ(r.proc->chunks[0].gain, 0.5);
   EXPECT_EQ(r.proc->chunks[1].gain, 0.25);
@@ -124,17 +119,12 @@ TEST(ComponentProcess, CutsTheBlockAtEveryChangeOffset) {
 TEST(ComponentProcess, SortsStablyAndAppliesEqualOffsetsInArrivalOrder) {
   rig r;
   r.start();
-  block b(100);
-  paramQueue first(kGain), second(kGain);
-  first.add(10, 0.1);
-  first.add(0, 0.2);
-  second.add(10, 0.3);
-  first.failIndex = -1;
-  paramChanges pc;
-  pc.add(&first);
-  pc.add(&second);
-  b.data.inputParameterChanges = &pc.face;
-  ASSERT_FALSE(r.comp->Process(b.get(100)));
+  stereoBlock b(100);
+  ParameterChanges pc;
+  pc.AddQueue(kGain).Add(10, 0.1).Add(0, 0.2);
+  pc.AddQueue(kGain).Add(10, 0.3);  // a second queue of the same parameter
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
   EXPECT_EQ(chunkLengths(*r.proc), (std::vector<int64_t>{10, 90}));
   EXPECT_EQ(r.proc->chunks[0].gain, 0.2);  // offset 0 applies before any audio
   EXPECT_EQ(r.proc->chunks[1].gain, 0.3);  // 0.1 then 0.3 at offset 10
@@ -148,15 +138,11 @@ TEST(ComponentProcess, SortsStablyAndAppliesEqualOffsetsInArrivalOrder) {
 TEST(ComponentProcess, SkipsUnreadablePointsAndNegativeOffsetsApplyFirst) {
   rig r;
   r.start();
-  block b(32);
-  paramQueue q(kGain);
-  q.add(-4, 0.9);
-  q.add(8, 0.1);
-  q.failIndex = 1;
-  paramChanges pc;
-  pc.add(&q);
-  b.data.inputParameterChanges = &pc.face;
-  ASSERT_FALSE(r.comp->Process(b.get(32)));
+  stereoBlock b(32);
+  ParameterChanges pc;
+  pc.AddQueue(kGain).Add(-4, 0.9).Add(8, 0.1).failPointAt = 1;
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
   EXPECT_EQ(chunkLengths(*r.proc), (std::vector<int64_t>{32}));
   EXPECT_EQ(r.proc->chunks[0].gain, 0.9);
   EXPECT_EQ(countersOf(*r.impl).collected, 1);
@@ -165,28 +151,21 @@ TEST(ComponentProcess, SkipsUnreadablePointsAndNegativeOffsetsApplyFirst) {
 TEST(ComponentProcess, FullSlotsCoalesceByIdOrDrop) {
   rig r;
   r.start(48000, 64);  // 128 slots
-  block b(64);
-  paramQueue same(kGain);
-  for (int k = 0; k < 130; ++k) same.add(0, k / 1000.0);
-  paramChanges pc;
-  pc.add(&same);
-  b.data.inputParameterChanges = &pc.face;
-  ASSERT_FALSE(r.comp->Process(b.get(64)));
+  stereoBlock b(64);
+  ParameterChanges pc;
+  for (int k = 0; k < 130; ++k) pc.Add(kGain, 0, k / 1000.0);
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
   counters c = countersOf(*r.impl);
   EXPECT_EQ(c.collected, 128);
   EXPECT_EQ(c.coalesced, 2);
   EXPECT_EQ(c.dropped, 0);
   EXPECT_EQ(r.comp->GetParamNormalized(kGain), 0.129);  // the last point overwrote slot 127
 
-  std::vector<std::unique_ptr<paramQueue>> many;
-  paramChanges distinct;
-  for (uint32_t id = 0; id < 130; ++id) {
-    many.push_back(std::make_unique<paramQueue>(1000 + id));
-    many.back()->add(1, 0.5);
-    distinct.add(many.back().get());
-  }
-  b.data.inputParameterChanges = &distinct.face;
-  ASSERT_FALSE(r.comp->Process(b.get(64)));
+  ParameterChanges distinct;
+  for (uint32_t id = 0; id < 130; ++id) distinct.AddQueue(1000 + id).Add(1, 0.5);
+  b.inputChanges = &distinct;
+  ASSERT_FALSE(r.comp->Process(b.data()));
   c = countersOf(*r.impl);
   EXPECT_EQ(c.collected, 128);
   EXPECT_EQ(c.coalesced, 0);
@@ -200,8 +179,9 @@ TEST(ComponentProcess, FullSlotsCoalesceByIdOrDrop) {
 TEST(ComponentProcess, TransportShiftsPerChunkFromTheBlockStart) {
   rig r;
   r.start(48000, 512);
-  block b(300);
-  vst3::ProcessContext host{};
+  stereoBlock b(300);
+  vst3::ProcessContext& host = b.context;
+  host = vst3::ProcessContext{};
   host.state =
       vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid | vst3::kContTimeValid;
   host.tempo = 120;
@@ -210,14 +190,11 @@ TEST(ComponentProcess, TransportShiftsPerChunkFromTheBlockStart) {
   host.continousTimeSamples = 5000;
   host.timeSigNumerator = 7;  // not valid: reads 0
   host.barPositionMusic = 3;
-  b.data.processContext = &host;
-  paramQueue q(kGain);
-  q.add(100, 0.1);
-  q.add(200, 0.2);
-  paramChanges pc;
-  pc.add(&q);
-  b.data.inputParameterChanges = &pc.face;
-  ASSERT_FALSE(r.comp->Process(b.get(300)));
+  b.withContext = true;
+  ParameterChanges pc;
+  pc.AddQueue(kGain).Add(100, 0.1).Add(200, 0.2);
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
   ASSERT_EQ(r.proc->chunks.size(), 3u);
   const auto& t0 = r.proc->chunks[0].transport;
   const auto& t1 = r.proc->chunks[1].transport;
@@ -235,32 +212,27 @@ TEST(ComponentProcess, TransportShiftsPerChunkFromTheBlockStart) {
 
   host.state &= ~vst3::kPlaying;  // a stopped transport is not shifted
   r.proc->chunks.clear();
-  ASSERT_FALSE(r.comp->Process(b.get(300)));
+  ASSERT_FALSE(r.comp->Process(b.data()));
   EXPECT_EQ(r.proc->chunks[2].transport.ProjectTimeSamples, 1000);
 }
 
 TEST(ComponentEvents, NotesArriveConvertedAndSplitPerChunk) {
   rig<fwtest::noteProcessor> r(std::make_unique<fwtest::noteProcessor>(true));
   r.start();
-  block b(256);
-  eventList in, out;
-  in.noteOn(0, 1, 60, 0.5f);
-  in.noteOn(99, 2, 61, 1.2f);
-  in.noteOff(100, 3, 62, -0.1f);
-  in.noteOn(255, 4, 63, 1.0f);
+  fwhost::noteBlock b(256);
+  EventList& in = b.in;
+  in.AddNoteOn(0, 1, 60, 0.5f);
+  in.AddNoteOn(99, 2, 61, 1.2f);
+  in.AddNoteOff(100, 3, 62, -0.1f);
+  in.AddNoteOn(255, 4, 63, 1.0f);
   vst3::Event other{};
   other.type = vst3::kPolyPressureEvent;
   in.events.push_back(other);  // not a note: not collected
-  in.noteOn(5, 0, 64, 1.0f);
-  in.failIndex = 5;  // unreadable: skipped
-  paramQueue q(kGain);
-  q.add(100, 0.75);
-  paramChanges pc;
-  pc.add(&q);
-  b.data.inputEvents = &in.face;
-  b.data.outputEvents = &out.face;
-  b.data.inputParameterChanges = &pc.face;
-  ASSERT_FALSE(r.comp->Process(b.get(256)));
+  in.AddNoteOn(5, 0, 64, 1.0f);
+  in.failEventAt = 5;  // unreadable: skipped
+  b.changes.Add(kGain, 100, 0.75);
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  const EventList& out = b.out;
   ASSERT_EQ(r.proc->chunks.size(), 2u);
   const auto& first = r.proc->chunks[0].events;
   const auto& second = r.proc->chunks[1].events;
@@ -297,15 +269,13 @@ TEST(ComponentEvents, OutputNotesOutsideTheChunkOrRangeAreNotSent) {
   cc.Type = midi::EventType::ControlChange;
   r.proc->extraOutput = {note(156, 0, 60), note(1, 0, 200), note(2, 16, 60), note(-1, 0, 60), cc,
                          note(10, 5, 70)};
-  block b(256);
-  eventList out;
-  paramQueue q(kGain);
-  q.add(100, 0.75);
-  paramChanges pc;
-  pc.add(&q);
-  b.data.outputEvents = &out.face;
-  b.data.inputParameterChanges = &pc.face;
-  ASSERT_FALSE(r.comp->Process(b.get(256)));
+  stereoBlock b(256);
+  EventList out;
+  ParameterChanges pc;
+  pc.Add(kGain, 100, 0.75);
+  b.outputEvents = &out;
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
   // Chunk [0,100) sends (10, 70) at 10; chunk [100,256) sends it at 110; the
   // note at 156 equals the second chunk's length and is never sent.
   std::vector<std::pair<int32_t, int16_t>> sent;
@@ -316,36 +286,34 @@ TEST(ComponentEvents, OutputNotesOutsideTheChunkOrRangeAreNotSent) {
   out.events.clear();
   ASSERT_FALSE(r.comp->Initialize(nullptr));
   ASSERT_FALSE(r.comp->ActivateBus(bus::kEvent, bus::kOutput, 0, false));
-  ASSERT_FALSE(r.comp->Process(b.get(256)));
+  ASSERT_FALSE(r.comp->Process(b.data()));
   EXPECT_TRUE(out.events.empty());
 }
 
 TEST(ComponentPrograms, SelectionWhileProcessingWaitsForTheNextBlock) {
   rig r;
   r.start();
-  block b(64);
+  stereoBlock b(64);
   ASSERT_FALSE(r.comp->SetParamNormalized(kProgram, 1.0 / 3));
   EXPECT_TRUE(r.proc->applies.empty());
   EXPECT_EQ(r.comp->GetParamNormalized(kProgram), 0);
-  ASSERT_FALSE(r.comp->Process(b.get(64)));
+  ASSERT_FALSE(r.comp->Process(b.data()));
   ASSERT_EQ(r.proc->applies.size(), 1u);
   EXPECT_EQ(r.proc->applies[0].index, 1);
   EXPECT_DOUBLE_EQ(r.proc->chunks.back().gain, 0.1);  // applied before any audio
-  ASSERT_FALSE(r.comp->Process(b.get(64)));
+  ASSERT_FALSE(r.comp->Process(b.data()));
   EXPECT_EQ(r.proc->applies.size(), 1u);  // exactly once
 }
 
 TEST(ComponentPrograms, HostChangeCarryingThePendingSelectionAppliesOnceAtItsOffset) {
   rig r;
   r.start();
-  block b(64);
+  stereoBlock b(64);
   ASSERT_FALSE(r.comp->SetParamNormalized(kProgram, 2.0 / 3));
-  paramQueue q(kProgram);
-  q.add(32, 2.0 / 3);
-  paramChanges pc;
-  pc.add(&q);
-  b.data.inputParameterChanges = &pc.face;
-  ASSERT_FALSE(r.comp->Process(b.get(64)));
+  ParameterChanges pc;
+  pc.Add(kProgram, 32, 2.0 / 3);
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
   ASSERT_EQ(r.proc->applies.size(), 1u);
   EXPECT_EQ(chunkLengths(*r.proc), (std::vector<int64_t>{32, 32}));
   EXPECT_EQ(r.proc->chunks[0].gain, 0.5);
@@ -356,18 +324,16 @@ TEST(ComponentPrograms, HostChangeCarryingThePendingSelectionAppliesOnceAtItsOff
 TEST(ComponentPrograms, HostSelectingAnotherProgramKeepsThePendingOne) {
   rig r;
   r.start();
-  block b(64);
+  stereoBlock b(64);
   ASSERT_FALSE(r.comp->SetParamNormalized(kProgram, 1.0 / 3));
-  paramQueue q(kProgram);
-  q.add(0, 1.0);
-  paramChanges pc;
-  pc.add(&q);
-  b.data.inputParameterChanges = &pc.face;
-  ASSERT_FALSE(r.comp->Process(b.get(64)));
+  ParameterChanges pc;
+  pc.Add(kProgram, 0, 1.0);
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
   ASSERT_EQ(r.proc->applies.size(), 1u);
   EXPECT_EQ(r.proc->applies[0].index, 3);
-  b.data.inputParameterChanges = nullptr;
-  ASSERT_FALSE(r.comp->Process(b.get(64)));
+  b.inputChanges = nullptr;
+  ASSERT_FALSE(r.comp->Process(b.data()));
   ASSERT_EQ(r.proc->applies.size(), 2u);
   EXPECT_EQ(r.proc->applies[1].index, 1);
 }
@@ -423,8 +389,8 @@ TEST(ComponentState, SuccessfulLoadClearsThePendingSelectionOnly) {
   auto saved = r.comp->GetState();
   ASSERT_FALSE(r.comp->SetState(saved.value));
   EXPECT_EQ(r.impl->programs()->selection(), plugin::factoryPrograms::kProcessingBit);
-  block b(16);
-  ASSERT_FALSE(r.comp->Process(b.get(16)));
+  stereoBlock b(16);
+  ASSERT_FALSE(r.comp->Process(b.data()));
   EXPECT_TRUE(r.proc->applies.empty());
 }
 
@@ -434,19 +400,13 @@ TEST(ComponentConcurrency, SetupWhileTheAudioThreadProcesses) {
   std::atomic<bool> stop{false};
   std::atomic<int64_t> blocks{0};
   std::thread audio([&] {
-    block b(256);
-    eventList in, out;
-    in.noteOn(3, 0, 60, 0.5f);
-    paramQueue q(kGain);
-    q.add(17, 0.3);
-    paramChanges pc;
-    pc.add(&q);
-    b.data.inputEvents = &in.face;
-    b.data.outputEvents = &out.face;
-    b.data.inputParameterChanges = &pc.face;
+    fwhost::noteBlock b(256);
+    b.in.AddNoteOn(3, 0, 60, 0.5f);
+    b.changes.Add(kGain, 17, 0.3);
+    vst3::ProcessData* d = b.data();
     while (!stop.load()) {
-      out.events.clear();
-      if (r.comp->Process(b.get(256))) break;
+      b.out.events.clear();
+      if (r.comp->Process(d)) break;
       ++blocks;
     }
   });

@@ -2,13 +2,17 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 
-#include "host_objects.h"
+#include "block.h"
 #include "plugin/component/component_impl.h"
 #include "plugin/component_factory.h"
+#include "queues.h"
 #include "test_processor.h"
 
 namespace fwhost {
+
+using namespace kestrel::vst3;
 
 template <typename P = fwtest::programProcessor>
 struct rig {
