@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
+
+#include <emmintrin.h>
 
 #include "crestline/engine/clip.h"
 
@@ -76,28 +79,53 @@ void Engine::updateSettings(const std::array<param::Parameter*, kControls>& cont
   configured_ = true;
 }
 
+template <bool Legacy>
+void Engine::run(const float* in0, const float* in1, float* out0, float* out1, size_t n) {
+  const __m128d inputGain = _mm_set1_pd(inputGain_);
+  const __m128d outputGain = _mm_set1_pd(outputGain_);
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+  const bool hardClip = hardClip_;
+  Stage& stage1 = stages_[0];
+  Stage& stage2 = stages_[1];
+  std::array<float, kMeters> peaks = peaks_;
+  for (size_t i = 0; i < n; ++i) {
+    // Both channels' samples widened; NaN and infinities become 0.
+    __m128d x = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(in0 + i), _mm_load_ss(in1 + i)));
+    x = _mm_and_pd(x, _mm_cmple_pd(_mm_and_pd(x, magnitude), largest));
+    x = _mm_mul_pd(x, inputGain);
+    const __m128d s1 = stage1.Run<Legacy>(x);
+    const __m128d s2 = stage2.Run<Legacy>(s1);
+    if constexpr (!Legacy) {
+      // The shared peaks: channel 0's three updates, then channel 1's.
+      const double v[2][kMeters] = {{dsp::Lane0(x), dsp::Lane0(s1), dsp::Lane0(s2)},
+                                    {dsp::Lane1(x), dsp::Lane1(s1), dsp::Lane1(s2)}};
+      for (int ch = 0; ch < 2; ++ch) {
+        for (int k = 0; k < kMeters; ++k) {
+          peaks[k] = std::max(peaks[k] * kPeakDecay, static_cast<float>(std::fabs(v[ch][k])));
+        }
+      }
+    }
+    const __m128d y = hardClip ? clip(s2) : s2;
+    const __m128 out = _mm_cvtpd_ps(_mm_mul_pd(y, outputGain));
+    _mm_store_ss(out0 + i, out);
+    _mm_store_ss(out1 + i, _mm_shuffle_ps(out, out, 1));
+  }
+  peaks_ = peaks;
+}
+
 void Engine::Process(const std::array<param::Parameter*, kControls>& controls,
                      process::Context& ctx) {
   updateSettings(controls);
   const size_t n = framesAvailable(ctx, ctx.NumSamples());
-  const process::Channel in[2] = {ctx.Input[0], ctx.Input[1]};
-  const process::Channel out[2] = {ctx.Output[0], ctx.Output[1]};
-  for (size_t i = 0; i < n; ++i) {
-    for (int ch = 0; ch < 2; ++ch) {
-      double x = static_cast<double>(in[ch][i]);
-      if (!std::isfinite(x)) x = 0;
-      x = x * inputGain_;
-      const double s1 = stages_[0].Process(x, ch);
-      const double s2 = stages_[1].Process(s1, ch);
-      if (!legacy_) {
-        const double v[kMeters] = {x, s1, s2};
-        for (int k = 0; k < kMeters; ++k) {
-          peaks_[k] = std::max(peaks_[k] * kPeakDecay, static_cast<float>(std::fabs(v[k])));
-        }
-      }
-      const double y = hardClip_ ? clip(s2) : s2;
-      out[ch][i] = static_cast<float>(y * outputGain_);
-    }
+  const float* in0 = ctx.Input[0].data();
+  const float* in1 = ctx.Input[1].data();
+  float* out0 = ctx.Output[0].data();
+  float* out1 = ctx.Output[1].data();
+  if (legacy_) {
+    run<true>(in0, in1, out0, out1, n);
+  } else {
+    run<false>(in0, in1, out0, out1, n);
   }
   // Samples the host asked for but the input channels could not supply.
   silence(ctx, n);

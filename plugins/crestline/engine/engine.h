@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "crestline/engine/stage.h"
@@ -37,6 +38,9 @@ class Engine {
 
  private:
   void updateSettings(const std::array<param::Parameter*, kControls>& controls);
+  // The per-frame chain over n frames, for the class given at compile time.
+  template <bool Legacy>
+  void run(const float* in0, const float* in1, float* out0, float* out1, size_t n);
 
   double rate_;
   bool legacy_;

@@ -11,26 +11,34 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 }  // namespace
 
-void legacyLowPass::configure(int newOrder, double cutoff, double fs) {
+int legacyDesign(int newOrder, double cutoff, double fs,
+                 std::array<dsp::Coefficients, legacyLowPass::kSections>& poles) {
   // The parameter range keeps the order within 0..64; the clamp only protects
   // the 32 inline sections from other callers.
-  order = std::clamp(newOrder, 0, kMaxOrder);
+  const int order = std::clamp(newOrder, 0, legacyLowPass::kMaxOrder);
   const int pairs = order / 2;
   for (int i = 0; i < pairs; ++i) {
     const double s =
         std::sin((static_cast<double>(2 * i + 1) * kPi) / static_cast<double>(2 * order));
-    poles[i].coefficients = dsp::LowpassRBJ(cutoff, 1 / (s + s), fs);
+    poles[i] = dsp::LowpassRBJ(cutoff, 1 / (s + s), fs);
   }
   if (order % 2 != 0) {
     const double g = std::tan((cutoff * kPi) / fs);
     const double a = 1 / (1 + g);
-    dsp::Coefficients& c = poles[pairs].coefficients;
+    dsp::Coefficients& c = poles[pairs];
     c.B0 = g * a;
     c.B1 = g * a;
     c.B2 = 0;
     c.A1 = (g - 1) * a;
     c.A2 = 0;
   }
+  return order;
+}
+
+void legacyLowPass::configure(int newOrder, double cutoff, double fs) {
+  std::array<dsp::Coefficients, kSections> design;
+  order = legacyDesign(newOrder, cutoff, fs, design);
+  for (int i = 0; i < (order + 1) / 2; ++i) poles[i].coefficients = design[i];
 }
 
 double legacyLowPass::sample(double x) {

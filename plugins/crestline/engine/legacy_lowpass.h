@@ -11,12 +11,20 @@ namespace kestrel::crestline {
 
 struct legacyLowPass {
   static constexpr int kMaxOrder = 64;
+  static constexpr int kSections = 32;
 
-  std::array<dsp::Section, 32> poles{};
+  std::array<dsp::Section, kSections> poles{};
   int order = 0;
 
   void configure(int order, double cutoff, double sampleRate);
   double sample(double x);
 };
+
+// The legacy design: writes the coefficients of the sections an order (clamped
+// to 0..64) uses, sections 0 to order/2 - 1 from the cookbook low-pass with
+// Butterworth pole qualities and, for odd orders, the first-order section
+// order/2. Returns the clamped order.
+int legacyDesign(int order, double cutoff, double sampleRate,
+                 std::array<dsp::Coefficients, legacyLowPass::kSections>& poles);
 
 }  // namespace kestrel::crestline

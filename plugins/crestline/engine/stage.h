@@ -1,12 +1,15 @@
 // One oversampling stage: per channel, zero-stuffing upsampling by the factor,
 // an anti-aliasing low-pass, the clamp at the oversampled rate, a
-// reconstruction low-pass and decimation to the first sub-sample.
+// reconstruction low-pass and decimation to the first sub-sample. Both
+// channels run together, channel 0 in the low SSE2 lane and channel 1 in the
+// high lane; they share the filter designs and keep their own histories.
 #pragma once
 
-#include <array>
+#include <emmintrin.h>
 
-#include "crestline/engine/legacy_lowpass.h"
-#include "dsp/filter/design/butterworth_cut.h"
+#include "crestline/engine/clip.h"
+#include "crestline/engine/legacy_lowpass_stereo.h"
+#include "dsp/filter/design/butterworth_cut_stereo.h"
 
 namespace kestrel::crestline {
 
@@ -21,24 +24,66 @@ class Stage {
   // the legacy filters keep their history.
   void Configure(int factor, int order, double width, double rate);
 
-  // One host-rate sample of a channel (0 or 1).
-  double Process(double x, int channel);
+  // One host-rate sample of both channels.
+  __m128d Process(__m128d x) { return legacy_ ? Run<true>(x) : Run<false>(x); }
 
+  // Process for a stage whose class is known to the caller: Legacy must
+  // equal legacy().
+  template <bool Legacy>
+  __m128d Run(__m128d x) {
+    if constexpr (Legacy) {
+      return oversample<stereoLegacyLowPass, &stereoLegacyLowPass::samplePair>(oldUp_, oldDown_, x);
+    } else {
+      return oversample<dsp::StereoButterworthCut, &dsp::StereoButterworthCut::ProcessPair>(
+          up_, down_, x);
+    }
+  }
+
+  bool legacy() const { return legacy_; }
   int factor() const { return factor_; }
   int order() const { return order_; }
   double width() const { return width_; }
 
  private:
-  struct Filters {
-    dsp::ButterworthCut up, down;
-    legacyLowPass oldUp, oldDown;
-  };
+  // Keeps the filters out of subnormal numbers.
+  static constexpr double kTiny = 1e-34;
+
+  static void run(dsp::StereoButterworthCut& f, __m128d& x) { x = f.ProcessSample64(x); }
+  static void run(stereoLegacyLowPass& f, __m128d& x) { x = f.sample(x); }
+
+  // Sub-sample 0 carries x × factor, the others zero (each with its tiny
+  // offset). The up filter's sub-sample p + 1 does not depend on the down
+  // filter's sub-sample p, so the two run as a pair.
+  template <typename F, void (*Pair)(F&, __m128d&, F&, __m128d&)>
+  __m128d oversample(F& up, F& down, __m128d x) {
+    const __m128d tiny = _mm_set1_pd(kTiny);
+    const __m128d negTiny = _mm_set1_pd(-kTiny);
+    __m128d b = _mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny);
+    run(up, b);
+    __m128d r = _mm_add_pd(clip(b), tiny);
+    if (factor_ <= 1) {
+      run(down, r);
+      return r;
+    }
+    __m128d e = negTiny;
+    Pair(down, r, up, e);
+    for (int phase = 2; phase < factor_; ++phase) {
+      __m128d d = _mm_sub_pd(clip(e), tiny);
+      e = negTiny;
+      Pair(down, d, up, e);
+    }
+    __m128d d = _mm_sub_pd(clip(e), tiny);
+    run(down, d);
+    return r;
+  }
 
   bool legacy_;
   int factor_ = 0;
   int order_ = 0;
   double width_ = 0;
-  std::array<Filters, kChannels> channels_{};
+  __m128d factorLanes_ = _mm_setzero_pd();
+  dsp::StereoButterworthCut up_, down_;
+  stereoLegacyLowPass oldUp_, oldDown_;
 };
 
 }  // namespace kestrel::crestline

@@ -9,6 +9,35 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 }  // namespace
 
+void DesignButterworthSections(int order, bool highpass, double cutoff, double fs,
+                               std::array<Coefficients, ButterworthCut::kSections>& sections) {
+  const double k = std::tan((cutoff * kPi) / fs);
+  const double k2 = k * k;
+  const int pairs = order / 2;
+  for (int i = 0; i < pairs; ++i) {
+    const double s =
+        std::sin((static_cast<double>(2 * i + 1) * kPi) / static_cast<double>(2 * order));
+    const double t = (k + k) * s;
+    const double c = 1 / ((1 + t) + k2);
+    const double d = highpass ? c : k2 * c;
+    Coefficients& co = sections[i];
+    co.B0 = d;
+    co.B1 = highpass ? -2 * d : 2 * d;
+    co.B2 = d;
+    co.A1 = ((k2 - 1) * 2) * c;
+    co.A2 = ((1 + k2) - t) * c;
+  }
+  if (order % 2 != 0) {
+    Coefficients& co = sections[pairs];
+    co = Coefficients{};
+    const double c = 1 / (1 + k);
+    const double d = highpass ? c : k * c;
+    co.B0 = d;
+    co.B1 = highpass ? -d : d;
+    co.A1 = (k - 1) * c;
+  }
+}
+
 void ButterworthCut::Configure(int order, bool highpass, double cutoff, double fs) {
   gain_ = 1;
   order = std::clamp(order, 0, kMaxOrder);
@@ -20,31 +49,9 @@ void ButterworthCut::Configure(int order, bool highpass, double cutoff, double f
     if (highpass) gain_ = 0;
     return;
   }
-  const double k = std::tan((cutoff * kPi) / fs);
-  const double k2 = k * k;
-  const int pairs = order / 2;
-  for (int i = 0; i < pairs; ++i) {
-    const double s =
-        std::sin((static_cast<double>(2 * i + 1) * kPi) / static_cast<double>(2 * order));
-    const double t = (k + k) * s;
-    const double c = 1 / ((1 + t) + k2);
-    const double d = highpass ? c : k2 * c;
-    Coefficients& co = pairs_[i].coefficients;
-    co.B0 = d;
-    co.B1 = highpass ? -2 * d : 2 * d;
-    co.B2 = d;
-    co.A1 = ((k2 - 1) * 2) * c;
-    co.A2 = ((1 + k2) - t) * c;
-  }
-  if (order % 2 != 0) {
-    Coefficients& co = pairs_[pairs].coefficients;
-    co = Coefficients{};
-    const double c = 1 / (1 + k);
-    const double d = highpass ? c : k * c;
-    co.B0 = d;
-    co.B1 = highpass ? -d : d;
-    co.A1 = (k - 1) * c;
-  }
+  std::array<Coefficients, kSections> design;
+  DesignButterworthSections(order, highpass, cutoff, fs, design);
+  for (int i = 0; i < (order + 1) / 2; ++i) pairs_[i].coefficients = design[i];
 }
 
 double ButterworthCut::ProcessSample64(double x) {

@@ -39,4 +39,11 @@ class ButterworthCut {
   double gain_ = 0;
 };
 
+// The section coefficients of a Butterworth design with an order of 1 to 64
+// and a cutoff below half the sample rate: sections 0 to order/2 - 1 are
+// second-order, and for odd orders section order/2 is the first-order one.
+// Only these sections are written.
+void DesignButterworthSections(int order, bool highpass, double cutoff, double sampleRate,
+                               std::array<Coefficients, ButterworthCut::kSections>& sections);
+
 }  // namespace kestrel::dsp

@@ -1,0 +1,54 @@
+#include "dsp/filter/design/butterworth_cut_stereo.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/filter/design/butterworth_cut.h"
+
+namespace kestrel::dsp {
+
+void StereoButterworthCut::Configure(int order, bool highpass, double cutoff, double fs) {
+  gain_ = _mm_set1_pd(1);
+  order = std::clamp(order, 0, kMaxOrder);
+  if (order != order_) Reset();
+  order_ = order;
+  if (order == 0) return;
+  if (cutoff >= 0.5 * fs) {
+    order_ = 0;
+    if (highpass) gain_ = _mm_setzero_pd();
+    return;
+  }
+  std::array<Coefficients, kSections> design;
+  DesignButterworthSections(order, highpass, cutoff, fs, design);
+  for (int i = 0; i < (order + 1) / 2; ++i) pairs_[i].SetCoefficients(design[i]);
+}
+
+__m128d StereoButterworthCut::guardEachChannel(__m128d y) {
+  double v[2] = {Lane0(y), Lane1(y)};
+  for (int ch = 0; ch < 2; ++ch) {
+    const double m = std::fabs(v[ch]);
+    if (m < 1e-30) {
+      v[ch] = 0;
+    } else if (!(m <= 10000)) {
+      ResetChannel(ch);
+      v[ch] = 0;
+    }
+  }
+  return _mm_set_pd(v[1], v[0]);
+}
+
+void StereoButterworthCut::Reset() {
+  for (StereoSection& s : pairs_) s.Reset();
+}
+
+void StereoButterworthCut::ResetChannel(int channel) {
+  for (StereoSection& s : pairs_) s.ResetLane(channel);
+}
+
+void StereoButterworthCut::Clear() {
+  pairs_.fill(StereoSection{});
+  order_ = 0;
+  gain_ = _mm_setzero_pd();
+}
+
+}  // namespace kestrel::dsp

@@ -1,0 +1,197 @@
+// The stereo engine against the scalar reference chain, bit for bit: outputs
+// and the three meter words after every block, for both classes, every
+// factory program, the heaviest settings and random settings that move
+// between blocks, over signals from silence and subnormal levels to NaN,
+// infinities and values that trip the filters' output guard on one channel.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crestline/engine/engine_fixture.h"
+#include "crestline/engine/reference_engine.h"
+
+namespace kestrel::crestline {
+namespace {
+
+using enginetest::Controls;
+using enginetest::ReferenceEngine;
+
+enum class Signal { Noise, Soft, Quiet, Loud, Huge, NonFinite, Silence, Spikes, Sine, AnyScale };
+constexpr int kSignals = 10;
+
+std::vector<float> makeSignal(Signal kind, size_t n, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<float> v(n);
+  const double phase = u(rng), step = 0.001 + 0.5 * std::fabs(u(rng));
+  for (size_t i = 0; i < n; ++i) {
+    const double r = u(rng);
+    switch (kind) {
+      case Signal::Noise:
+        v[i] = float(r);
+        break;
+      case Signal::Soft:
+        v[i] = float(1e-3 * r);
+        break;
+      case Signal::Quiet:  // around the 1e-30 guard floor, and subnormal floats
+        v[i] = float((i % 2 ? 1e-20 : 1e-41) * r);
+        break;
+      case Signal::Loud:
+        v[i] = float(100 * r);
+        break;
+      case Signal::Huge:
+        v[i] = i % 3 ? float(1e30 * r) : std::copysign(std::numeric_limits<float>::max(), r);
+        break;
+      case Signal::NonFinite: {
+        const float bad[] = {
+            std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+            -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::quiet_NaN()};
+        v[i] = i % 5 == 0 ? bad[(i / 5) % 4] : float(r);
+        break;
+      }
+      case Signal::Silence:
+        v[i] = 0;
+        break;
+      case Signal::Spikes:  // normal noise with rare spikes far above the guard
+        v[i] = i % 97 == 13 ? float(2e6 * r) : float(0.8 * r);
+        break;
+      case Signal::Sine:
+        v[i] = float(1.5 * std::sin(phase + step * double(i)));
+        break;
+      case Signal::AnyScale:
+        v[i] = float(std::copysign(std::pow(10.0, 39 * std::fabs(u(rng)) - 40), r));
+        break;
+    }
+  }
+  return v;
+}
+
+struct Tally {
+  int blocks = 0;
+  int tripsLeftOnly = 0;   // blocks where only channel 0's guard tripped
+  int tripsRightOnly = 0;  // ... only channel 1's
+};
+
+// Runs one block through both and compares; returns false on a mismatch.
+bool runAndCompare(Engine& engine, ReferenceEngine& ref, const Controls& c,
+                   const std::vector<float>& left, const std::vector<float>& right,
+                   const std::string& what, Tally& tally) {
+  const auto got = enginetest::RunBlock(&engine, c, left, right);
+  std::vector<float> want0(left.size()), want1(left.size());
+  ref.Process(c.ptrs, left, right, want0, want1);
+  ++tally.blocks;
+  if (ref.trips[0] > 0 && ref.trips[1] == 0) ++tally.tripsLeftOnly;
+  if (ref.trips[1] > 0 && ref.trips[0] == 0) ++tally.tripsRightOnly;
+  const std::vector<float>* want[2] = {&want0, &want1};
+  for (int ch = 0; ch < 2; ++ch) {
+    for (size_t i = 0; i < left.size(); ++i) {
+      const uint32_t g = std::bit_cast<uint32_t>(got[ch][i]);
+      const uint32_t w = std::bit_cast<uint32_t>((*want[ch])[i]);
+      if (g != w) {
+        ADD_FAILURE() << what << ": channel " << ch << " frame " << i << " got " << got[ch][i]
+                      << " (0x" << std::hex << g << "), want " << (*want[ch])[i] << " (0x" << w
+                      << std::dec << ")";
+        return false;
+      }
+    }
+  }
+  for (int k = 0; k < Engine::kMeters; ++k) {
+    const float want = engine.legacy() ? 0.0f : ref.peaks[k];
+    if (std::bit_cast<uint32_t>(engine.Meter(k)) != std::bit_cast<uint32_t>(want)) {
+      ADD_FAILURE() << what << ": meter " << k << " got " << engine.Meter(k) << ", want " << want;
+      return false;
+    }
+  }
+  return true;
+}
+
+// A session: one engine and one reference from the given settings, several
+// blocks of random length with an independent signal kind per channel, and
+// (when moves is set) random parameter moves between blocks.
+bool session(const std::array<double, 9>& plain, double rate, bool legacy, bool moves, int blocks,
+             size_t maxBlock, uint64_t seed, const std::string& what, Tally& tally) {
+  std::mt19937_64 rng(seed);
+  Controls c(plain);
+  auto engine = std::make_unique<Engine>(rate, legacy);
+  auto ref = std::make_unique<ReferenceEngine>(rate, legacy);
+  for (int b = 0; b < blocks; ++b) {
+    if (moves && b > 0) {
+      const int count = int(rng() % 4);  // sometimes none
+      for (int m = 0; m < count; ++m) {
+        c.SetNormalized(int(rng() % 9), std::uniform_real_distribution<double>(0, 1)(rng));
+      }
+    }
+    const size_t n = rng() % (maxBlock + 1);
+    const Signal l = Signal(rng() % kSignals), r = Signal(rng() % kSignals);
+    const std::string where = what + (legacy ? " legacy" : " current") + ", block " +
+                              std::to_string(b) + ", signals " + std::to_string(int(l)) + "/" +
+                              std::to_string(int(r));
+    if (!runAndCompare(*engine, *ref, c, makeSignal(l, n, rng), makeSignal(r, n, rng), where,
+                       tally)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(EngineBitExact, EveryFactoryProgramBothClasses) {
+  Tally tally;
+  for (bool legacy : {false, true}) {
+    for (int p = 0; p < kProgramCount; ++p) {
+      for (int moves = 0; moves <= 1; ++moves) {
+        ASSERT_TRUE(session(programs[p].values, 48000, legacy, moves, 8, 700, 1000 + 17 * p + moves,
+                            std::string(programs[p].name), tally));
+      }
+    }
+  }
+  EXPECT_GT(tally.tripsLeftOnly, 0);
+  EXPECT_GT(tally.tripsRightOnly, 0);
+}
+
+TEST(EngineBitExact, HeaviestAndEdgeSettings) {
+  Tally tally;
+  const struct {
+    const char* what;
+    std::array<double, 9> plain;
+  } cases[] = {
+      {"F16/O64 x2", {0, 16, 64, 99.5, 16, 64, 99.8, 0, 0}},
+      {"odd orders", {3, 3, 63, 90, 5, 1, 40, -3, 1}},
+      {"pass-through at half the rate", {0, 1, 8, 100, 2, 7, 100, 0, 1}},
+      {"narrowest band", {-6, 7, 12, 0, 16, 3, 0.01, 6, 0}},
+      {"factor 1 filters", {6, 1, 64, 50, 1, 33, 99, 6, 1}},
+  };
+  for (const auto& k : cases) {
+    for (bool legacy : {false, true}) {
+      for (double rate : {44100.0, 96000.0}) {
+        ASSERT_TRUE(session(k.plain, rate, legacy, false, 4, 400, 77, k.what, tally));
+      }
+    }
+  }
+}
+
+TEST(EngineBitExact, RandomSettingsMovingBetweenBlocks) {
+  Tally tally;
+  std::mt19937_64 rng(4242);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double rates[] = {22050, 44100, 48000, 88200, 96000, 192000};
+  for (int s = 0; s < 48; ++s) {
+    std::array<double, 9> plain;
+    for (int id = 0; id < 9; ++id) {
+      plain[id] = controls[id].min + unit(rng) * (controls[id].max - controls[id].min);
+    }
+    const double rate = double(float(rates[rng() % 6]));
+    const bool legacy = s % 2 != 0;
+    ASSERT_TRUE(session(plain, rate, legacy, true, 6, 300, rng(),
+                        "random settings " + std::to_string(s), tally));
+  }
+  EXPECT_GT(tally.tripsLeftOnly + tally.tripsRightOnly, 0);
+}
+
+}  // namespace
+}  // namespace kestrel::crestline
