@@ -61,6 +61,9 @@ class HostNotifier {
   virtual void notifyParamPerformEdit(uint32_t id, double value) = 0;
   virtual void notifyParamEndEdit(uint32_t id) = 0;
   virtual void notifyLatencyChanged() = 0;
+  // The host should re-read every parameter value (restartComponent with
+  // kParamValuesChanged). UI thread only.
+  virtual void notifyParamValuesChanged() {}
   virtual Error markEditorDirty() = 0;
 };
 

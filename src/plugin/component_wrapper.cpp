@@ -79,6 +79,11 @@ void componentWrapper::notifyLatencyChanged() {
   if (h.get() != nullptr) componentHandler_latencyChanged(h.get());
 }
 
+void componentWrapper::notifyParamValuesChanged() {
+  HeldHandler h(retainComponentHandler());
+  if (h.get() != nullptr) componentHandler_paramValuesChanged(h.get());
+}
+
 Error componentWrapper::markEditorDirty() {
   HeldHandler h(retainComponentHandler());
   if (h.get() == nullptr) return vst3::ErrNotImplemented;

@@ -39,6 +39,7 @@ class componentWrapper final : public HostNotifier {
   void notifyParamPerformEdit(uint32_t id, double value) override;
   void notifyParamEndEdit(uint32_t id) override;
   void notifyLatencyChanged() override;
+  void notifyParamValuesChanged() override;
   Error markEditorDirty() override;
 
   // Passes {method, [argument, 0, 0], 0} to the component's observer.

@@ -266,6 +266,43 @@ TEST_F(CrestlineModule, ProgramFromControllerAndAutomationAppliesOnce) {
   EXPECT_EQ(clip.Param(kProgram), programValue(2));
 }
 
+TEST_F(CrestlineModule, LoadingAProgramTellsTheHostToReadTheValuesAgain) {
+  testhost::RecordingHandler h;  // outlives the instance that holds it
+  Clipper clip(*module, 0);
+  clip.inst.e().setComponentHandler(clip.inst.controller(), h.handler());
+  auto restarts = [&h] {
+    std::vector<uint32_t> flags;
+    for (const auto& c : h.notifications()) {
+      if (c.method == "restartComponent") flags.push_back(c.id);
+    }
+    return flags;
+  };
+  const std::vector<uint32_t> once{static_cast<uint32_t>(kParamValuesChanged)};
+
+  // "Light" from the controller, processing off: told at once.
+  ASSERT_EQ(clip.SetParam(kProgram, programValue(2)), kResultOk);
+  EXPECT_EQ(restarts(), once);
+  EXPECT_EQ(clip.Plain(kStage1Factor), 2);
+  EXPECT_EQ(clip.Plain(kStage1Order), 4);
+
+  // A state load is the host's own doing: nothing to tell.
+  h.clear();
+  ASSERT_EQ(clip.SetState(clip.State()), kResultOk);
+  EXPECT_TRUE(restarts().empty());
+
+  // Automation selects "True Bypass": told at the next controller call only.
+  ASSERT_TRUE(clip.Start());
+  ParameterChanges changes;
+  changes.Add(kProgram, 100, programValue(6));
+  ProcessBuffers buf(2, 2, kBlock);
+  ASSERT_EQ(clip.Process(buf, &changes), kResultOk);
+  EXPECT_TRUE(restarts().empty());
+  EXPECT_EQ(clip.Param(kOutputGain), 0.5);
+  EXPECT_EQ(restarts(), once);
+  EXPECT_EQ(clip.Param(kProgram), programValue(6));
+  EXPECT_EQ(restarts(), once);
+}
+
 TEST_F(CrestlineModule, StateIs798BytesAndRoundTrips) {
   Clipper a(*module, 0);
   ASSERT_TRUE(a.Start());

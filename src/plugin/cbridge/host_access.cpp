@@ -153,6 +153,12 @@ void componentHandler_latencyChanged(IComponentHandler* handler) {
   t->restartComponent(handler, kLatencyChanged);
 }
 
+void componentHandler_paramValuesChanged(IComponentHandler* handler) {
+  auto* t = tableOf(handler);
+  if (t == nullptr || t->restartComponent == nullptr) return;
+  t->restartComponent(handler, kParamValuesChanged);
+}
+
 tresult componentHandler_setDirty(IComponentHandler* handler) {
   auto* t = tableOf(handler);
   if (t == nullptr || t->queryInterface == nullptr) return kNotImplemented;

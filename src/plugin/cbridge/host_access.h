@@ -76,6 +76,8 @@ kestrel::vst3::tresult componentHandler_endEdit(kestrel::vst3::IComponentHandler
                                                 uint32_t id);
 // restartComponent(kLatencyChanged); nothing is called when unavailable.
 void componentHandler_latencyChanged(kestrel::vst3::IComponentHandler* handler);
+// restartComponent(kParamValuesChanged); nothing is called when unavailable.
+void componentHandler_paramValuesChanged(kestrel::vst3::IComponentHandler* handler);
 // Queries IComponentHandler2; on success calls setDirty(true), releases the
 // IComponentHandler2 reference and returns setDirty's result. kNotImplemented
 // when the handler is unavailable or the query fails or yields null.

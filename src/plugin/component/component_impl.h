@@ -133,6 +133,11 @@ class componentImpl final : public Component {
   void processChunk(processState& st, vst3::IEventList* outputEvents, int64_t start, int64_t end);
   void applyGroup(processState& st, int64_t first, int64_t last);
 
+  // Program selection from the controller, and the host's "values changed"
+  // notification for programs applied on the audio thread (UI thread).
+  Error selectProgram(double value);
+  void deliverValuesChanged();
+
   std::unique_ptr<framework::Processor> processor_;
   framework::HostCallObserver* hostCallObserver_ = nullptr;
   std::unique_ptr<factoryPrograms> programs_;

@@ -1,5 +1,6 @@
 // Controller-side parameter services: the component is its own controller.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "framework/param/parameter.h"
@@ -7,6 +8,14 @@
 #include "vst3/errors.h"
 
 namespace kestrel::plugin {
+
+namespace {
+
+// How long a controller selection waits for the audio thread to take it
+// before the host's notification is left for a later call.
+constexpr std::chrono::milliseconds kProgramWait{250};
+
+}  // namespace
 
 int32_t componentImpl::GetParameterCount() {
   trace("IEditController.getParameterCount");
@@ -62,6 +71,7 @@ double componentImpl::PlainParamToNormalized(uint32_t id, double value) {
 }
 
 double componentImpl::GetParamNormalized(uint32_t id) {
+  deliverValuesChanged();
   const param::Registry* reg = registry();
   const double value = reg ? reg->GetNormalized(id).first : 0;
   trace("IEditController.getParamNormalized", id, 0, 0, value);
@@ -70,7 +80,8 @@ double componentImpl::GetParamNormalized(uint32_t id) {
 
 Error componentImpl::SetParamNormalized(uint32_t id, double value) {
   trace("IEditController.setParamNormalized", id, 0, 0, value);
-  if (programs_ && id == programs_->parameterID()) return programs_->selectFromController(value);
+  if (programs_ && id == programs_->parameterID()) return selectProgram(value);
+  deliverValuesChanged();
   const param::Registry* reg = registry();
   param::Parameter* p = reg ? reg->Get(id) : nullptr;
   if (p == nullptr) return vst3::ErrInvalidArgument;
@@ -81,6 +92,41 @@ Error componentImpl::SetParamNormalized(uint32_t id, double value) {
     c->ControllerParameterChanged(id, clamped);
   }
   return {};
+}
+
+// The program's values replace the other parameters' inside the component;
+// the host is told so that it re-reads them. A selection left for the audio
+// thread is waited for, briefly, so that a host reading values right after
+// this call sees the program's.
+Error componentImpl::selectProgram(double value) {
+  // A program applied earlier on the audio thread is told together with
+  // this one: one notification per call at most.
+  bool tell = programs_->takeValuesChanged();
+  Result<factoryPrograms::controllerSelection> sel = programs_->selectFromController(value);
+  if (sel.ok()) {
+    switch (sel.value.result) {
+      case factoryPrograms::outcome::applied:
+        tell = true;
+        break;
+      case factoryPrograms::outcome::pending:
+        // On a timeout the audio thread's flag carries the notification to
+        // a later call.
+        if (programs_->awaitTaken(sel.value.ticket, kProgramWait)) {
+          tell = programs_->takeValuesChanged() || tell;
+        }
+        break;
+      case factoryPrograms::outcome::unchanged:
+        break;
+    }
+  }
+  if (tell && notifier_ != nullptr) notifier_->notifyParamValuesChanged();
+  return sel.err;
+}
+
+void componentImpl::deliverValuesChanged() {
+  if (programs_ && programs_->takeValuesChanged() && notifier_ != nullptr) {
+    notifier_->notifyParamValuesChanged();
+  }
 }
 
 }  // namespace kestrel::plugin

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "core/format.h"
 #include "framework/param/parameter.h"
@@ -53,30 +54,44 @@ std::optional<int32_t> factoryPrograms::indexOf(double normalized) const {
   return static_cast<int32_t>(parameter_->Denormalize(normalized));
 }
 
-void factoryPrograms::applyIndex(int32_t i) {
-  if (indexOf(parameter_->GetNormalized()) == i) return;
+bool factoryPrograms::applyIndex(int32_t i) {
+  if (indexOf(parameter_->GetNormalized()) == i) return false;
   // The effect sees the previous program still selected while it applies.
   if (apply_) apply_(i);
   parameter_->SetPlain(static_cast<double>(i));
+  return true;
 }
 
-Error factoryPrograms::selectFromController(double normalized) {
+Result<factoryPrograms::controllerSelection> factoryPrograms::selectFromController(
+    double normalized) {
   const std::optional<int32_t> index = indexOf(normalized);
   if (!index) return vst3::ErrInvalidArgument;
   const uint32_t pending = static_cast<uint32_t>(*index) + 1;
+  const uint32_t ticket = taken_.load();
   uint32_t s = selection_.load();
   for (;;) {
     if (s & kProcessingBit) {
-      if (selection_.compare_exchange_weak(s, pending | kProcessingBit)) return {};
+      if (selection_.compare_exchange_weak(s, pending | kProcessingBit)) {
+        return controllerSelection{outcome::pending, ticket};
+      }
     } else if (selection_.compare_exchange_weak(s, 0)) {
-      applyIndex(*index);
-      return {};
+      return controllerSelection{applyIndex(*index) ? outcome::applied : outcome::unchanged, 0};
     }
   }
 }
 
+bool factoryPrograms::awaitTaken(uint32_t ticket, std::chrono::nanoseconds bound) const {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    if ((selection_.load() & kPendingMask) == 0 && taken_.load() != ticket) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+}
+
 void factoryPrograms::selectFromAutomation(double normalized) {
-  if (const std::optional<int32_t> index = indexOf(normalized)) applyIndex(*index);
+  const std::optional<int32_t> index = indexOf(normalized);
+  if (index && applyIndex(*index)) valuesChanged_.store(true);
 }
 
 void factoryPrograms::applyPending(const process::ParameterChange* changes, int64_t count) {
@@ -90,14 +105,15 @@ void factoryPrograms::applyPending(const process::ParameterChange* changes, int6
     if (!j) continue;
     if (pending == static_cast<uint32_t>(*j) + 1) {
       // The host's own change carries this selection and applies in its place.
-      selection_.compare_exchange_strong(s, s & kProcessingBit);
+      if (selection_.compare_exchange_strong(s, s & kProcessingBit)) takenThisBlock_ = true;
       return;
     }
     hostSelectsOther = true;
   }
   if (hostSelectsOther) return;
   if (selection_.compare_exchange_strong(s, s & kProcessingBit)) {
-    applyIndex(static_cast<int32_t>(pending) - 1);
+    if (applyIndex(static_cast<int32_t>(pending) - 1)) valuesChanged_.store(true);
+    takenThisBlock_ = true;
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,17 +40,43 @@ class factoryPrograms {
 
   // The program index for a normalised value; none for a non-finite value.
   std::optional<int32_t> indexOf(double normalized) const;
-  // Applies program i unless it is already the parameter's program.
-  void applyIndex(int32_t i);
+  // Applies program i unless it is already the parameter's program; true
+  // when it was applied.
+  bool applyIndex(int32_t i);
+
+  // What a selection from the controller did.
+  enum class outcome { unchanged, applied, pending };
+  struct controllerSelection {
+    outcome result = outcome::unchanged;
+    // For a pending selection: what awaitTaken waits on.
+    uint32_t ticket = 0;
+  };
 
   // A selection from the controller: applied at once while processing is
   // off, otherwise left pending for the next block.
-  Error selectFromController(double normalized);
+  Result<controllerSelection> selectFromController(double normalized);
+  // UI thread, after a pending selection: polls with short sleeps until a
+  // block has taken it and finished with it (true), or `bound` has passed
+  // (false).
+  bool awaitTaken(uint32_t ticket, std::chrono::nanoseconds bound) const;
   // A change of the program parameter from automation, at its position.
   void selectFromAutomation(double normalized);
   // Start of a block: applies a pending selection unless the block's own
   // changes select a program.
   void applyPending(const process::ParameterChange* changes, int64_t count);
+  // End of a block (audio thread): a pending selection taken by this block
+  // is now fully applied.
+  void endBlock() {
+    if (!takenThisBlock_) return;
+    takenThisBlock_ = false;
+    taken_.fetch_add(1);
+  }
+
+  // Set on the audio thread when a program was applied there; the UI thread
+  // takes it (true once per set) to tell the host.
+  bool takeValuesChanged() {
+    return valuesChanged_.load(std::memory_order_relaxed) && valuesChanged_.exchange(false);
+  }
 
   void setProcessingBit() { selection_.fetch_or(kProcessingBit); }
   void clearProcessingBit() { selection_.fetch_and(~kProcessingBit); }
@@ -62,6 +89,10 @@ class factoryPrograms {
   std::shared_ptr<param::Parameter> parameter_;
   std::function<void(int32_t)> apply_;
   std::atomic<uint32_t> selection_{0};
+  std::atomic<bool> valuesChanged_{false};
+  // Blocks that took a pending selection, counted at their end.
+  std::atomic<uint32_t> taken_{0};
+  bool takenThisBlock_ = false;  // audio thread only
 };
 
 }  // namespace kestrel::plugin

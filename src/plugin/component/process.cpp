@@ -100,6 +100,13 @@ Error componentImpl::Process(vst3::ProcessData* data) {
 
   const int64_t count = ctx.ChangeCount();
   if (programs_) programs_->applyPending(ctx.paramChanges.data(), count);
+  // A selection taken above counts as applied once the whole block is done.
+  struct endBlock {
+    factoryPrograms* programs;
+    ~endBlock() {
+      if (programs != nullptr) programs->endBlock();
+    }
+  } blockEnd{programs_.get()};
 
   const int64_t n = ctx.numSamples;
   if (count == 0) {
