@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
@@ -145,6 +146,10 @@ class componentImpl final : public Component {
   std::atomic<bus::Configuration*> busConfig_{nullptr};
   std::atomic<uint64_t> sampleRateBits_{0};
   std::atomic<bool> processing_{false};
+  // The thread of the latest process call: a controller call made on it
+  // between blocks must not wait for a block that cannot come.
+  std::atomic<std::thread::id> processThread_{};
+  static_assert(std::atomic<std::thread::id>::is_always_lock_free);
   int32_t maxBlockSize_ = 8192;
   bool active_ = false;
   bool terminated_ = false;

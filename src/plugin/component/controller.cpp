@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "framework/param/parameter.h"
 #include "plugin/component/component_impl.h"
@@ -111,7 +112,8 @@ Error componentImpl::selectProgram(double value) {
       case factoryPrograms::outcome::pending:
         // On a timeout the audio thread's flag carries the notification to
         // a later call.
-        if (programs_->awaitTaken(sel.value.ticket, kProgramWait)) {
+        if (processThread_.load(std::memory_order_relaxed) != std::this_thread::get_id() &&
+            programs_->awaitTaken(sel.value.ticket, kProgramWait)) {
           tell = programs_->takeValuesChanged() || tell;
         }
         break;

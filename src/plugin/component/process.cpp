@@ -72,6 +72,7 @@ void cutBuses(std::vector<process::BusBuffers>& full, std::vector<process::BusBu
 Error componentImpl::Process(vst3::ProcessData* data) {
   if (data == nullptr) return ErrNilProcessData;
   if (!processing_.load()) return {};
+  processThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   auto guard = state_.read();
   if (!guard) return ErrProcessingNotSetUp;
   trace("IAudioProcessor.process", data->numSamples, data->numInputs, data->numOutputs);

@@ -171,6 +171,22 @@ TEST_F(ProgramNotification, StalledAudioThreadDefersTheNotification) {
   EXPECT_EQ(h.restarts().size(), 1u);  // once
 }
 
+TEST_F(ProgramNotification, SelectionOnTheAudioThreadDoesNotWait) {
+  ASSERT_TRUE(inst.Start(48000, 128));
+  stereoBlock b(32);
+  ASSERT_EQ(inst.process(b.data()), kResultOk);
+
+  // A host calling the controller between blocks on its audio thread: the
+  // block that takes the selection cannot come while the call waits.
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(inst.setParam(kProgram, programValue(2)), kResultOk);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+  ASSERT_EQ(inst.process(b.data()), kResultOk);
+  EXPECT_TRUE(h.restarts().empty());
+  EXPECT_DOUBLE_EQ(inst.param(kGain), 0.2);
+  EXPECT_EQ(h.restarts(), flags{kParamValuesChanged});
+}
+
 TEST_F(ProgramNotification, AutomatedProgramIsToldAtTheNextControllerCall) {
   ASSERT_TRUE(inst.Start(48000, 128));
 
