@@ -51,10 +51,164 @@ void silence(process::Context& ctx, size_t from) {
   }
 }
 
+// Both channels' input samples of frame i widened, NaN and infinities made 0,
+// times the input gain.
+inline __m128d frameInput(const float* in0, const float* in1, size_t i, __m128d inputGain) {
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+  __m128d x = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(in0 + i), _mm_load_ss(in1 + i)));
+  x = _mm_and_pd(x, _mm_cmple_pd(_mm_and_pd(x, magnitude), largest));
+  return _mm_mul_pd(x, inputGain);
+}
+
+// The shared peaks: channel 0's three updates, then channel 1's.
+inline void updatePeaks(std::array<float, 3>& peaks, __m128d x, __m128d s1, __m128d s2) {
+  const double v[2][3] = {{dsp::Lane0(x), dsp::Lane0(s1), dsp::Lane0(s2)},
+                          {dsp::Lane1(x), dsp::Lane1(s1), dsp::Lane1(s2)}};
+  for (int ch = 0; ch < 2; ++ch) {
+    for (int k = 0; k < 3; ++k) {
+      peaks[k] = std::max(peaks[k] * kPeakDecay, static_cast<float>(std::fabs(v[ch][k])));
+    }
+  }
+}
+
+inline void frameOutput(float* out0, float* out1, size_t i, __m128d s2, bool hardClip,
+                        __m128d outputGain) {
+  const __m128d y = hardClip ? clip(s2) : s2;
+  const __m128 out = _mm_cvtpd_ps(_mm_mul_pd(y, outputGain));
+  _mm_store_ss(out0 + i, out);
+  _mm_store_ss(out1 + i, _mm_shuffle_ps(out, out, 1));
+}
+
+// What the pipelined loop needs of a filter class: the bare section cascade
+// (run by the kernels) and what ProcessSample64 or sample does around it.
+template <bool Legacy>
+struct FilterOps;
+
+template <>
+struct FilterOps<false> {
+  using Filter = dsp::StereoButterworthCut;
+  static dsp::StereoSection* sections(Filter& f) { return f.Sections(); }
+  static int order(const Filter& f) { return f.Order(); }
+  static __m128d before(const Filter& f, __m128d x) { return f.ApplyGain(x); }
+  static __m128d after(Filter& f, __m128d y) { return f.Guard(y); }
+  static __m128d alone(Filter& f, __m128d x) { return f.ProcessSample64(x); }
+};
+
+template <>
+struct FilterOps<true> {
+  using Filter = stereoLegacyLowPass;
+  static dsp::StereoSection* sections(Filter& f) { return f.poles.data(); }
+  static int order(const Filter& f) { return f.order; }
+  static __m128d before(const Filter&, __m128d x) { return x; }
+  static __m128d after(Filter&, __m128d y) { return y; }
+  static __m128d alone(Filter& f, __m128d x) { return f.sample(x); }
+};
+
+// Frames in flight between stage 1 and the finished output.
+constexpr size_t kRing = 8;
+
+// One stage as a stream of ticks. A tick runs the up filter on the next
+// sub-sample (frame, sub) and the down filter on the up filter's previous
+// output: the same two filter sequences as Stage::Run, with the down filter
+// one tick behind. The down output for sub-sample 0 is the stage's output for
+// that frame.
+template <bool Legacy>
+struct Stream {
+  using Ops = FilterOps<Legacy>;
+  typename Ops::Filter& up;
+  typename Ops::Filter& down;
+  __m128d factor;
+  int factorInt;
+  bool paired;  // both filters have the same order: the kernels can run them together
+
+  size_t frame = 0;  // frame of the up filter's next sub-sample
+  int sub = 0;
+  bool pending = false;  // an up output waits for the down filter
+  __m128d last = _mm_setzero_pd();
+  int lastSub = 0;
+  size_t lastFrame = 0;
+
+  Stream(Stage& stage)
+      : up(stage.upFilter<Legacy>()),
+        down(stage.downFilter<Legacy>()),
+        factor(stage.factorLanes()),
+        factorInt(stage.factor()),
+        paired(Ops::order(up) == Ops::order(down)) {}
+
+  bool complete(size_t n) const { return frame == n && !pending; }
+  bool canPair() const { return pending && paired; }
+
+  // source holds the stage inputs by frame modulo kRing.
+  __m128d upInput(const __m128d* source) const {
+    if (sub != 0) return _mm_set1_pd(-Stage::tiny());
+    return _mm_add_pd(_mm_mul_pd(source[frame % kRing], factor), _mm_set1_pd(Stage::tiny()));
+  }
+  __m128d downInput() const {
+    const __m128d c = clip(last);
+    const __m128d tiny = _mm_set1_pd(Stage::tiny());
+    return lastSub == 0 ? _mm_add_pd(c, tiny) : _mm_sub_pd(c, tiny);
+  }
+  void advance(__m128d upOut) {
+    last = upOut;
+    lastSub = sub;
+    lastFrame = frame;
+    pending = true;
+    if (++sub == factorInt) {
+      sub = 0;
+      ++frame;
+    }
+  }
+  // Whether the down output just computed is a stage output (for lastFrame).
+  bool emits() const { return pending && lastSub == 0; }
+
+  dsp::CascadePair prepare(const __m128d* source) {
+    return {Ops::sections(up), Ops::sections(down), Ops::order(up),
+            Ops::before(up, upInput(source)), Ops::before(down, downInput())};
+  }
+  // Completes a paired tick; true (with frame and value) for a stage output.
+  bool finish(dsp::CascadePair& p, size_t& outFrame, __m128d& out) {
+    const __m128d u = Ops::after(up, p.xa);
+    const __m128d d = Ops::after(down, p.xb);
+    const bool e = emits();
+    outFrame = lastFrame;
+    out = d;
+    advance(u);
+    return e;
+  }
+  // One tick without a partner stage.
+  bool tick(const dsp::CascadeKernels& k, const __m128d* source, size_t& outFrame, __m128d& out) {
+    if (canPair()) {
+      dsp::CascadePair p = prepare(source);
+      k.pair(p);
+      return finish(p, outFrame, out);
+    }
+    bool e = false;
+    if (pending) {
+      e = emits();
+      outFrame = lastFrame;
+      out = Ops::alone(down, downInput());
+    }
+    advance(Ops::alone(up, upInput(source)));
+    return e;
+  }
+  // The down filter's last sub-sample once the up filter has taken all frames.
+  bool flush(size_t& outFrame, __m128d& out) {
+    const bool e = emits();
+    outFrame = lastFrame;
+    out = Ops::alone(down, downInput());
+    pending = false;
+    return e;
+  }
+};
+
 }  // namespace
 
-Engine::Engine(double rate, bool legacy)
-    : rate_(rate), legacy_(legacy), stages_{Stage(legacy), Stage(legacy)} {}
+Engine::Engine(double rate, bool legacy, dsp::KernelChoice kernels)
+    : rate_(rate),
+      legacy_(legacy),
+      stages_{Stage(legacy), Stage(legacy)},
+      kernels_(&dsp::SelectCascadeKernels(kernels)) {}
 
 float Engine::Meter(int k) const {
   if (k < 0 || k >= kMeters) return 0;
@@ -83,35 +237,75 @@ template <bool Legacy>
 void Engine::run(const float* in0, const float* in1, float* out0, float* out1, size_t n) {
   const __m128d inputGain = _mm_set1_pd(inputGain_);
   const __m128d outputGain = _mm_set1_pd(outputGain_);
-  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-  const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
   const bool hardClip = hardClip_;
   Stage& stage1 = stages_[0];
   Stage& stage2 = stages_[1];
   std::array<float, kMeters> peaks = peaks_;
   for (size_t i = 0; i < n; ++i) {
-    // Both channels' samples widened; NaN and infinities become 0.
-    __m128d x = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(in0 + i), _mm_load_ss(in1 + i)));
-    x = _mm_and_pd(x, _mm_cmple_pd(_mm_and_pd(x, magnitude), largest));
-    x = _mm_mul_pd(x, inputGain);
+    const __m128d x = frameInput(in0, in1, i, inputGain);
     const __m128d s1 = stage1.Run<Legacy>(x);
     const __m128d s2 = stage2.Run<Legacy>(s1);
-    if constexpr (!Legacy) {
-      // The shared peaks: channel 0's three updates, then channel 1's.
-      const double v[2][kMeters] = {{dsp::Lane0(x), dsp::Lane0(s1), dsp::Lane0(s2)},
-                                    {dsp::Lane1(x), dsp::Lane1(s1), dsp::Lane1(s2)}};
-      for (int ch = 0; ch < 2; ++ch) {
-        for (int k = 0; k < kMeters; ++k) {
-          peaks[k] = std::max(peaks[k] * kPeakDecay, static_cast<float>(std::fabs(v[ch][k])));
-        }
-      }
-    }
-    const __m128d y = hardClip ? clip(s2) : s2;
-    const __m128 out = _mm_cvtpd_ps(_mm_mul_pd(y, outputGain));
-    _mm_store_ss(out0 + i, out);
-    _mm_store_ss(out1 + i, _mm_shuffle_ps(out, out, 1));
+    if constexpr (!Legacy) updatePeaks(peaks, x, s1, s2);
+    frameOutput(out0, out1, i, s2, hardClip, outputGain);
   }
   peaks_ = peaks;
+}
+
+template <bool Legacy>
+void Engine::runPipelined(const float* in0, const float* in1, float* out0, float* out1, size_t n) {
+  const __m128d inputGain = _mm_set1_pd(inputGain_);
+  const __m128d outputGain = _mm_set1_pd(outputGain_);
+  const bool hardClip = hardClip_;
+  const dsp::CascadeKernels& kernels = *kernels_;
+  std::array<float, kMeters> peaks = peaks_;
+  Stream<Legacy> first(stages_[0]), second(stages_[1]);
+  // By frame modulo kRing: stage 1 input (after the input gain) and output.
+  __m128d xs[kRing], s1s[kRing];
+  size_t done = 0;      // frames finished
+  size_t emitted1 = 0;  // frames with a stage 1 output
+  size_t frame;
+  __m128d v;
+  auto stage1Output = [&] {
+    s1s[frame % kRing] = v;
+    ++emitted1;
+  };
+  auto stage2Output = [&] {
+    // Stage 2 outputs come in frame order: this is frame done.
+    if constexpr (!Legacy) updatePeaks(peaks, xs[frame % kRing], s1s[frame % kRing], v);
+    frameOutput(out0, out1, frame, v, hardClip, outputGain);
+    ++done;
+  };
+  while (!(first.complete(n) && second.complete(n))) {
+    const bool go1 = first.frame < n && first.frame < done + kRing;
+    const bool go2 = second.frame < n && (second.sub != 0 || second.frame < emitted1);
+    if (go1 && first.sub == 0)
+      xs[first.frame % kRing] = frameInput(in0, in1, first.frame, inputGain);
+    if (go1 && go2 && first.canPair() && second.canPair()) {
+      dsp::CascadePair p = first.prepare(xs);
+      dsp::CascadePair q = second.prepare(s1s);
+      kernels.quad(p, q);
+      if (first.finish(p, frame, v)) stage1Output();
+      if (second.finish(q, frame, v)) stage2Output();
+    } else if (go1) {
+      if (first.tick(kernels, xs, frame, v)) stage1Output();
+    } else if (go2) {
+      if (second.tick(kernels, s1s, frame, v)) stage2Output();
+    } else if (first.pending && first.frame == n) {
+      if (first.flush(frame, v)) stage1Output();
+    } else if (second.pending && second.frame == n) {
+      if (second.flush(frame, v)) stage2Output();
+    } else {
+      break;  // not reached: every state above has a next step
+    }
+  }
+  peaks_ = peaks;
+}
+
+template <bool Legacy>
+bool Engine::pipelinePays() {
+  using Ops = FilterOps<Legacy>;
+  return Ops::order(stages_[0].upFilter<Legacy>()) > 0 &&
+         Ops::order(stages_[1].upFilter<Legacy>()) > 0;
 }
 
 void Engine::Process(const std::array<param::Parameter*, kControls>& controls,
@@ -123,7 +317,13 @@ void Engine::Process(const std::array<param::Parameter*, kControls>& controls,
   float* out0 = ctx.Output[0].data();
   float* out1 = ctx.Output[1].data();
   if (legacy_) {
-    run<true>(in0, in1, out0, out1, n);
+    if (pipelinePays<true>()) {
+      runPipelined<true>(in0, in1, out0, out1, n);
+    } else {
+      run<true>(in0, in1, out0, out1, n);
+    }
+  } else if (pipelinePays<false>()) {
+    runPipelined<false>(in0, in1, out0, out1, n);
   } else {
     run<false>(in0, in1, out0, out1, n);
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "crestline/engine/stage.h"
+#include "dsp/filter/design/stereo_cascade.h"
 #include "framework/param/parameter.h"
 #include "framework/process/context.h"
 
@@ -22,8 +23,10 @@ class Engine {
   static constexpr int kControls = 9;
   static constexpr int kMeters = 3;
 
-  // rate is the host rate already rounded to 32-bit precision.
-  explicit Engine(double rate, bool legacy);
+  // rate is the host rate already rounded to 32-bit precision. kernels
+  // chooses the filter kernels of the pipelined frame loop (the results are
+  // the same for every choice).
+  Engine(double rate, bool legacy, dsp::KernelChoice kernels = dsp::KernelChoice::Best);
 
   // Brings the settings up to date from the nine parameters (ids 0..8, read
   // atomically), then runs every stereo frame of the context. Needs exactly
@@ -34,6 +37,7 @@ class Engine {
   // after stage 2. Written at the end of every call (current class only).
   float Meter(int k) const;
   double rate() const { return rate_; }
+  const char* KernelName() const { return kernels_->name; }
   bool legacy() const { return legacy_; }
 
  private:
@@ -41,6 +45,15 @@ class Engine {
   // The per-frame chain over n frames, for the class given at compile time.
   template <bool Legacy>
   void run(const float* in0, const float* in1, float* out0, float* out1, size_t n);
+  // The same chain with the two stages overlapped: stage 1 runs ahead of
+  // stage 2 by up to a few frames, so the up and down filters of both stages
+  // are in flight together. Each filter sees the same input sequence as in
+  // run, frames are finished (peaks, output) in order, and every filter has
+  // taken all its sub-samples of the n frames when it returns.
+  template <bool Legacy>
+  void runPipelined(const float* in0, const float* in1, float* out0, float* out1, size_t n);
+  template <bool Legacy>
+  bool pipelinePays();
 
   double rate_;
   bool legacy_;
@@ -52,6 +65,7 @@ class Engine {
   std::array<float, kMeters> peaks_{};
   std::array<std::atomic<uint32_t>, kMeters> meters_{};
   bool configured_ = false;
+  const dsp::CascadeKernels* kernels_;
 };
 
 // The whole audio routine: silence when engine or any control is null, or

@@ -39,6 +39,28 @@ class Stage {
     }
   }
 
+  // The class's up and down filters (Legacy must equal legacy()), for the
+  // engine's pipelined frame loop, which runs the same per-filter sequence
+  // as Run. The two share one design.
+  template <bool Legacy>
+  auto& upFilter() {
+    if constexpr (Legacy) {
+      return oldUp_;
+    } else {
+      return up_;
+    }
+  }
+  template <bool Legacy>
+  auto& downFilter() {
+    if constexpr (Legacy) {
+      return oldDown_;
+    } else {
+      return down_;
+    }
+  }
+  __m128d factorLanes() const { return factorLanes_; }
+  static constexpr double tiny() { return kTiny; }
+
   bool legacy() const { return legacy_; }
   int factor() const { return factor_; }
   int order() const { return order_; }

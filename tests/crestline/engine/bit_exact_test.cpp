@@ -2,7 +2,8 @@
 // and the three meter words after every block, for both classes, every
 // factory program, the heaviest settings and random settings that move
 // between blocks, over signals from silence and subnormal levels to NaN,
-// infinities and values that trip the filters' output guard on one channel.
+// infinities and values that trip the filters' output guard on one channel;
+// with the widest filter kernels the processor has and with the SSE2 ones.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -114,11 +115,15 @@ bool runAndCompare(Engine& engine, ReferenceEngine& ref, const Controls& c,
 // A session: one engine and one reference from the given settings, several
 // blocks of random length with an independent signal kind per channel, and
 // (when moves is set) random parameter moves between blocks.
+// Both kernel choices.
+constexpr dsp::KernelChoice kKernels[] = {dsp::KernelChoice::Best, dsp::KernelChoice::Baseline};
+
 bool session(const std::array<double, 9>& plain, double rate, bool legacy, bool moves, int blocks,
-             size_t maxBlock, uint64_t seed, const std::string& what, Tally& tally) {
+             size_t maxBlock, uint64_t seed, const std::string& what, Tally& tally,
+             dsp::KernelChoice kernels, const std::vector<size_t>& lengths = {}) {
   std::mt19937_64 rng(seed);
   Controls c(plain);
-  auto engine = std::make_unique<Engine>(rate, legacy);
+  auto engine = std::make_unique<Engine>(rate, legacy, kernels);
   auto ref = std::make_unique<ReferenceEngine>(rate, legacy);
   for (int b = 0; b < blocks; ++b) {
     if (moves && b > 0) {
@@ -127,11 +132,11 @@ bool session(const std::array<double, 9>& plain, double rate, bool legacy, bool 
         c.SetNormalized(int(rng() % 9), std::uniform_real_distribution<double>(0, 1)(rng));
       }
     }
-    const size_t n = rng() % (maxBlock + 1);
+    const size_t n = lengths.empty() ? rng() % (maxBlock + 1) : lengths[b % lengths.size()];
     const Signal l = Signal(rng() % kSignals), r = Signal(rng() % kSignals);
-    const std::string where = what + (legacy ? " legacy" : " current") + ", block " +
-                              std::to_string(b) + ", signals " + std::to_string(int(l)) + "/" +
-                              std::to_string(int(r));
+    const std::string where = what + (legacy ? " legacy" : " current") + " " +
+                              engine->KernelName() + ", block " + std::to_string(b) + ", signals " +
+                              std::to_string(int(l)) + "/" + std::to_string(int(r));
     if (!runAndCompare(*engine, *ref, c, makeSignal(l, n, rng), makeSignal(r, n, rng), where,
                        tally)) {
       return false;
@@ -142,11 +147,14 @@ bool session(const std::array<double, 9>& plain, double rate, bool legacy, bool 
 
 TEST(EngineBitExact, EveryFactoryProgramBothClasses) {
   Tally tally;
-  for (bool legacy : {false, true}) {
-    for (int p = 0; p < kProgramCount; ++p) {
-      for (int moves = 0; moves <= 1; ++moves) {
-        ASSERT_TRUE(session(programs[p].values, 48000, legacy, moves, 8, 700, 1000 + 17 * p + moves,
-                            std::string(programs[p].name), tally));
+  for (dsp::KernelChoice kernels : kKernels) {
+    for (bool legacy : {false, true}) {
+      for (int p = 0; p < kProgramCount; ++p) {
+        for (int moves = 0; moves <= 1; ++moves) {
+          ASSERT_TRUE(session(programs[p].values, 48000, legacy, moves, 8, 700,
+                              1000 + 17 * p + moves, std::string(programs[p].name), tally,
+                              kernels));
+        }
       }
     }
   }
@@ -166,13 +174,53 @@ TEST(EngineBitExact, HeaviestAndEdgeSettings) {
       {"narrowest band", {-6, 7, 12, 0, 16, 3, 0.01, 6, 0}},
       {"factor 1 filters", {6, 1, 64, 50, 1, 33, 99, 6, 1}},
   };
-  for (const auto& k : cases) {
-    for (bool legacy : {false, true}) {
-      for (double rate : {44100.0, 96000.0}) {
-        ASSERT_TRUE(session(k.plain, rate, legacy, false, 4, 400, 77, k.what, tally));
+  for (dsp::KernelChoice kernels : kKernels) {
+    for (const auto& k : cases) {
+      for (bool legacy : {false, true}) {
+        for (double rate : {44100.0, 96000.0}) {
+          ASSERT_TRUE(session(k.plain, rate, legacy, false, 4, 400, 77, k.what, tally, kernels));
+        }
       }
     }
   }
+}
+
+// The overlapped stages: stage 1 runs up to a few frames ahead of stage 2,
+// and every call must still finish exactly its own frames. Blocks of 0, 1
+// and a few frames, lengths around the number of frames in flight, stages
+// with unequal factors and orders (either one the faster), guard trips, and
+// settings that move between the short blocks.
+TEST(EngineBitExact, OverlappedStagesAcrossBlockBoundaries) {
+  Tally tally;
+  const std::vector<size_t> lengths = {1, 1, 2, 0, 3, 7, 8, 9, 1, 15, 16, 17, 5, 1, 64, 2};
+  const struct {
+    const char* what;
+    std::array<double, 9> plain;
+  } cases[] = {
+      {"factor 1 into factor 16", {0, 1, 5, 99.5, 16, 64, 99.8, 0, 0}},
+      {"factor 16 into factor 1", {0, 16, 64, 99.5, 1, 3, 99.8, 0, 1}},
+      {"factors 3 and 5, orders 1 and 2", {12, 3, 1, 80, 5, 2, 60, 0, 0}},
+      {"factors 2 and 2, orders 64 and 63", {0, 2, 64, 99.9, 2, 63, 99.9, -6, 0}},
+      {"factor 1 both", {24, 1, 17, 90, 1, 9, 70, 0, 1}},
+  };
+  for (dsp::KernelChoice kernels : kKernels) {
+    for (const auto& k : cases) {
+      for (bool legacy : {false, true}) {
+        for (int moves = 0; moves <= 1; ++moves) {
+          ASSERT_TRUE(session(k.plain, 48000, legacy, moves, 48, 0, 900 + moves, k.what, tally,
+                              kernels, lengths));
+        }
+      }
+    }
+  }
+  EXPECT_GT(tally.tripsLeftOnly, 0);
+  EXPECT_GT(tally.tripsRightOnly, 0);
+}
+
+TEST(EngineBitExact, KernelChoice) {
+  EXPECT_STREQ(Engine(48000, false, dsp::KernelChoice::Baseline).KernelName(), "sse2");
+  const char* best = __builtin_cpu_supports("avx") ? "avx" : "sse2";
+  EXPECT_STREQ(Engine(48000, false).KernelName(), best);
 }
 
 TEST(EngineBitExact, RandomSettingsMovingBetweenBlocks) {
@@ -187,8 +235,11 @@ TEST(EngineBitExact, RandomSettingsMovingBetweenBlocks) {
     }
     const double rate = double(float(rates[rng() % 6]));
     const bool legacy = s % 2 != 0;
-    ASSERT_TRUE(session(plain, rate, legacy, true, 6, 300, rng(),
-                        "random settings " + std::to_string(s), tally));
+    const uint64_t seed = rng();
+    for (dsp::KernelChoice kernels : kKernels) {
+      ASSERT_TRUE(session(plain, rate, legacy, true, 6, 300, seed,
+                          "random settings " + std::to_string(s), tally, kernels));
+    }
   }
   EXPECT_GT(tally.tripsLeftOnly + tally.tripsRightOnly, 0);
 }

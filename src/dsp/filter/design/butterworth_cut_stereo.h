@@ -68,6 +68,13 @@ class StereoButterworthCut {
   double Gain() const { return _mm_cvtsd_f64(gain_); }
   const StereoSection& Pair(int i) const { return pairs_[i]; }
 
+  // The pieces of ProcessSample64 for callers that run the section cascade
+  // themselves (dsp::CascadeKernels): the input gain, the sections, and the
+  // output guard. ProcessSample64(x) is Guard(cascade(ApplyGain(x))).
+  __m128d ApplyGain(__m128d x) const { return _mm_mul_pd(x, gain_); }
+  StereoSection* Sections() { return pairs_.data(); }
+  __m128d Guard(__m128d y) { return guard(y); }
+
  private:
   // The output guard. The common case, both channels within 1e-30..10000 or
   // below 1e-30, needs no branch per channel.
