@@ -13,8 +13,10 @@ namespace kestrel::plugin {
 namespace {
 
 // How long a controller selection waits for the audio thread to take it
-// before the host's notification is left for a later call.
-constexpr std::chrono::milliseconds kProgramWait{250};
+// before the host's notification is left for a later call: a few blocks of
+// a running host. Some hosts keep the audio thread from running while they
+// call the controller; the bound keeps their UI from stalling.
+constexpr std::chrono::milliseconds kProgramWait{100};
 
 }  // namespace
 
