@@ -37,9 +37,13 @@ Error Error::Join(std::vector<Error> errors) {
   return Error(std::make_shared<const Node>(Node{std::move(message), std::move(kept)}));
 }
 
-const std::string& Error::Message() const { return node_ ? node_->message : kEmpty; }
+const std::string& Error::Message() const {
+  return node_ ? node_->message : kEmpty;
+}
 
-const std::vector<Error>& Error::Wrapped() const { return node_ ? node_->wrapped : kNone; }
+const std::vector<Error>& Error::Wrapped() const {
+  return node_ ? node_->wrapped : kNone;
+}
 
 bool Error::Is(const Error& target) const {
   if (!node_ || !target.node_) return node_ == target.node_;

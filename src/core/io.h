@@ -11,11 +11,11 @@
 namespace kestrel::io {
 
 // End of data with nothing read.
-extern const Error ErrEOF;            // "EOF"
+extern const Error ErrEOF;  // "EOF"
 // End of data in the middle of a field.
 extern const Error ErrUnexpectedEOF;  // "unexpected EOF"
 // A writer accepted fewer bytes than it was given without an error.
-extern const Error ErrShortWrite;     // "short write"
+extern const Error ErrShortWrite;  // "short write"
 
 struct IoResult {
   size_t n = 0;

@@ -16,7 +16,8 @@ namespace kestrel::state {
 extern const Error ErrNilRegistry;         // "state manager requires a parameter registry"
 extern const Error ErrInvalidFormat;       // "invalid state format"
 extern const Error ErrUnsupportedVersion;  // "unsupported state version"
-extern const Error ErrNoCustomLoader;  // "state contains custom data but no custom load function is registered"
+extern const Error
+    ErrNoCustomLoader;  // "state contains custom data but no custom load function is registered"
 
 constexpr uint32_t kStateVersion = 2;
 constexpr uint64_t kMaxCustomLength = 67108864;
