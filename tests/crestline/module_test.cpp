@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "crestline/clipper.h"
@@ -335,6 +336,66 @@ TEST_F(CrestlineModule, StateIs798BytesAndRoundTrips) {
     b.SelectFromController(5);
     EXPECT_DOUBLE_EQ(b.Plain(kOutputGain), -3) << cls;
   }
+}
+
+// Damaged project data: a state that is refused changes nothing (neither a
+// parameter nor a bank slot), one that is accepted leaves every value in
+// 0..1, and audio stays finite either way.
+TEST_F(CrestlineModule, DamagedStatesAreRefusedWholeOrLoadSafely) {
+  Clipper a(*module, 0);
+  ASSERT_TRUE(a.Start());
+  a.SelectFromController(7);
+  ASSERT_EQ(a.SetParam(kInputGain, a.Normalized(kInputGain, 4)), kResultOk);
+  a.SelectFromController(2);
+  const std::vector<uint8_t> good = a.State();
+
+  std::mt19937 rng(20261230);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  ProcessBuffers buf(2, 2, 64);
+  buf.FillInput(0.9f);
+  int refused = 0;
+  int accepted = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::vector<uint8_t> bad = good;
+    switch (round % 4) {
+      case 0:  // a few bytes anywhere
+        for (size_t k = 0, n = 1 + pick(6); k < n; ++k) bad[pick(bad.size())] = uint8_t(rng());
+        break;
+      case 1:  // cut short
+        bad.resize(pick(bad.size()));
+        break;
+      case 2:  // a count or length field rewritten
+        for (size_t at : {size_t{10}, size_t{138}, size_t{142}}) {
+          if (pick(2) == 0) bad[at + pick(4)] = uint8_t(rng());
+        }
+        break;
+      default:  // random bytes appended, or a value replaced by a random double
+        if (pick(2) == 0) {
+          bad.resize(bad.size() + 1 + pick(64), uint8_t(rng()));
+        } else {
+          const size_t at = 14 + 12 * pick(10) + 4;
+          for (int i = 0; i < 8; ++i) bad[at + i] = uint8_t(rng());
+        }
+        break;
+    }
+    const std::vector<uint8_t> before = a.State();
+    const std::vector<double> params = a.AllParams();
+    if (a.SetState(bad) == kResultOk) {
+      ++accepted;
+      for (double v : a.AllParams()) ASSERT_TRUE(v >= 0 && v <= 1) << "round " << round;
+    } else {
+      ++refused;
+      ASSERT_EQ(a.AllParams(), params) << "round " << round;
+      ASSERT_EQ(a.State(), before) << "round " << round;
+    }
+    ASSERT_EQ(a.Process(buf), kResultOk);
+    for (const auto& ch : buf.out) {
+      for (float x : ch) ASSERT_TRUE(std::isfinite(x)) << "round " << round;
+    }
+    if (round % 50 == 0) ASSERT_EQ(a.SetState(good), kResultOk);
+  }
+  EXPECT_GT(refused, 1000);
+  EXPECT_GT(accepted, 100);
 }
 
 std::vector<uint8_t> withBankValue(std::vector<uint8_t> state, int index, double v) {

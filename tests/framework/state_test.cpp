@@ -159,14 +159,20 @@ TEST_F(StateStream, RejectingOrShortCustomLoadLeavesParametersUntouched) {
   EXPECT_TRUE(err.Is(bank));
   EXPECT_EQ(values(), kInitial);
 
-  // A section that declares more bytes than the stream holds is truncated data.
+  // A section that declares more bytes than the stream holds is truncated
+  // data: the load fails before the effect's loader sees any of it, so the
+  // effect's own data is not touched either.
   auto shortSection = Bytes().header(2, 1).entry(0, 1).u32(1).u64(10).u32(0).b;
-  Manager partial{&reg, nullptr, [](io::Reader& r) {
+  bool called = false;
+  Manager partial{&reg, nullptr, [&](io::Reader& r) {
+                    called = true;
                     uint8_t b[2];
                     return io::ReadFull(r, b).err;
                   }};
   err = load(partial, shortSection);
-  EXPECT_EQ(err.Message(), "skip trailing custom state: unexpected EOF");
+  EXPECT_EQ(err.Message(), "load custom state: unexpected EOF");
+  EXPECT_TRUE(err.Is(io::ErrUnexpectedEOF));
+  EXPECT_FALSE(called);
   EXPECT_EQ(values(), kInitial);
 }
 

@@ -61,6 +61,35 @@ Error discardExactly(io::Reader& r, uint64_t n) {
   return {};
 }
 
+// Reads exactly n bytes, growing the buffer as they arrive (a declared length
+// is not trusted with an allocation); a stream that ends first is an error.
+Result<std::vector<uint8_t>> readExactly(io::Reader& r, uint64_t n) {
+  std::vector<uint8_t> out;
+  std::array<uint8_t, 4096> buf;
+  while (out.size() < n) {
+    const uint64_t left = n - out.size();
+    size_t chunk = left < buf.size() ? static_cast<size_t>(left) : buf.size();
+    io::IoResult res = io::ReadFull(r, std::span(buf).first(chunk));
+    if (res.err) return res.err.Is(io::ErrEOF) ? io::ErrUnexpectedEOF : res.err;
+    out.insert(out.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(chunk));
+  }
+  return out;
+}
+
+// Reads everything up to the end of the stream.
+Result<std::vector<uint8_t>> readRest(io::Reader& r) {
+  std::vector<uint8_t> out;
+  std::array<uint8_t, 4096> buf;
+  for (;;) {
+    io::IoResult res = r.Read(buf);
+    out.insert(out.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(res.n));
+    if (res.err) {
+      if (res.err.Is(io::ErrEOF)) return out;
+      return res.err;
+    }
+  }
+}
+
 // Reads and drops everything up to the end of the stream.
 Error discardRest(io::Reader& r) {
   std::array<uint8_t, 4096> buf;
@@ -164,17 +193,22 @@ Error Manager::Load(io::Reader& reader) const {
                            ErrInvalidFormat);
       }
       if (customLoad) {
-        io::LimitedReader section(reader, length.value);
-        if (Error e = customLoad(section)) return wrap("load custom state", e);
-        if (Error e = discardExactly(section, section.Remaining())) {
-          return wrap("skip trailing custom state", e);
-        }
+        // The whole section is read before the effect sees it, so that a
+        // stream ending inside it fails the load before the effect has taken
+        // any of it: a refused state changes nothing.
+        Result<std::vector<uint8_t>> section = readExactly(reader, length.value);
+        if (!section.ok()) return wrap("load custom state", section.err);
+        io::SpanReader payload(section.value);
+        if (Error e = customLoad(payload)) return wrap("load custom state", e);
       } else {
         if (Error e = discardExactly(reader, length.value)) return wrap("skip custom state", e);
         customErr = ErrNoCustomLoader;
       }
     } else if (customLoad) {
-      if (Error e = customLoad(reader)) return wrap("load custom state", e);
+      Result<std::vector<uint8_t>> rest = readRest(reader);
+      if (!rest.ok()) return wrap("load custom state", rest.err);
+      io::SpanReader payload(rest.value);
+      if (Error e = customLoad(payload)) return wrap("load custom state", e);
     } else {
       if (Error e = discardRest(reader)) return wrap("skip custom state", e);
       customErr = ErrNoCustomLoader;
