@@ -338,6 +338,25 @@ TEST_F(CrestlineModule, StateIs798BytesAndRoundTrips) {
   }
 }
 
+// A host that hands mono buses to the stereo effect (against the refused
+// arrangement) gets silence on every output channel, not its old buffer.
+TEST_F(CrestlineModule, MonoBusesGetSilence) {
+  struct shape {
+    int32_t in, out;
+  };
+  for (shape s : {shape{1, 1}, shape{2, 1}, shape{1, 2}}) {
+    Clipper a(*module, 0);
+    ASSERT_TRUE(a.Start());
+    ProcessBuffers buf(s.in, s.out, 64);
+    buf.FillInput(0.9f);
+    for (auto& ch : buf.out) ch.assign(64, 0.5f);
+    ASSERT_EQ(a.Process(buf), kResultOk);
+    for (const auto& ch : buf.out) {
+      for (float x : ch) ASSERT_EQ(x, 0.0f) << s.in << " in, " << s.out << " out";
+    }
+  }
+}
+
 // Damaged project data: a state that is refused changes nothing (neither a
 // parameter nor a bank slot), one that is accepted leaves every value in
 // 0..1, and audio stays finite either way.

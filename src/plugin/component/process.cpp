@@ -152,18 +152,35 @@ Error componentImpl::Process(vst3::ProcessData* data) {
   return {};
 }
 
+namespace {
+
+// Zeroes the host's channels of an output bus that no processor call writes,
+// so the host never plays back whatever its buffers held.
+void silenceHostBus(vst3::AudioBusBuffers& bus, size_t len) {
+  float** ptrs = getChannelBuffers32(&bus);
+  if (ptrs == nullptr || len == 0) return;
+  for (int32_t c = 0; c < bus.numChannels; ++c) {
+    if (ptrs[c] != nullptr) std::fill_n(ptrs[c], len, 0.0f);
+  }
+}
+
+}  // namespace
+
 void componentImpl::mapBuses(processState& st, vst3::AudioBusBuffers* host, int32_t hostCount,
                              bool input) {
   process::Context& ctx = st.ctx;
   if (ctx.Buses == nullptr || hostCount <= 0 || host == nullptr) return;
+  const size_t len = static_cast<size_t>(ctx.numSamples);
   std::vector<process::BusBuffers>& views = input ? ctx.Buses->InputBuses : ctx.Buses->OutputBuses;
   std::vector<process::Channel>& flat = input ? ctx.Input : ctx.Output;
-  const size_t len = static_cast<size_t>(ctx.numSamples);
   const size_t walk = std::min(static_cast<size_t>(hostCount), views.size());
   for (size_t b = 0; b < walk; ++b) {
     process::BusBuffers& view = views[b];
     const bus::Info* info = view.BusInfo;
-    if (info == nullptr || !info->Active() || info->ChannelCount != host[b].numChannels) continue;
+    if (info == nullptr || !info->Active() || info->ChannelCount != host[b].numChannels) {
+      if (!input) silenceHostBus(host[b], len);
+      continue;
+    }
     const size_t before = flat.size();
     float** ptrs = getChannelBuffers32(&host[b]);
     if (ptrs != nullptr) {
@@ -175,7 +192,12 @@ void componentImpl::mapBuses(processState& st, vst3::AudioBusBuffers* host, int3
       view.Channels.assign(flat.begin() + static_cast<std::ptrdiff_t>(before), flat.end());
     } else {
       flat.resize(before);
+      if (!input) silenceHostBus(host[b], len);
     }
+  }
+  // Host output buses the effect does not have.
+  if (!input) {
+    for (size_t b = walk; b < static_cast<size_t>(hostCount); ++b) silenceHostBus(host[b], len);
   }
 }
 
