@@ -127,6 +127,8 @@ class componentImpl final : public Component {
 
   // The process call's steps.
   void mapBuses(processState& st, vst3::AudioBusBuffers* host, int32_t hostCount, bool input);
+  // After the block: zeroes host output buses that no processor call wrote.
+  void silenceUnmappedOutputs(processState& st, vst3::ProcessData* data);
   void collectEvents(processState& st, vst3::IEventList* list);
   void collectChanges(processState& st, vst3::IParameterChanges* changes);
   void publishEvents(processState& st, int64_t start, int64_t end);

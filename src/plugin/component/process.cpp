@@ -114,6 +114,7 @@ Error componentImpl::Process(vst3::ProcessData* data) {
     publishEvents(st, 0, n);
     processor_->ProcessAudio(ctx);
     sendOutputNotes(st, data->outputEvents, 0);
+    silenceUnmappedOutputs(st, data);
     return {};
   }
 
@@ -149,12 +150,13 @@ Error componentImpl::Process(vst3::ProcessData* data) {
     i = j;
   }
   if (last < n) processChunk(st, data->outputEvents, last, n);
+  silenceUnmappedOutputs(st, data);
   return {};
 }
 
 namespace {
 
-// Zeroes the host's channels of an output bus that no processor call writes,
+// Zeroes the host's channels of an output bus that no processor call wrote,
 // so the host never plays back whatever its buffers held.
 void silenceHostBus(vst3::AudioBusBuffers& bus, size_t len) {
   float** ptrs = getChannelBuffers32(&bus);
@@ -177,10 +179,7 @@ void componentImpl::mapBuses(processState& st, vst3::AudioBusBuffers* host, int3
   for (size_t b = 0; b < walk; ++b) {
     process::BusBuffers& view = views[b];
     const bus::Info* info = view.BusInfo;
-    if (info == nullptr || !info->Active() || info->ChannelCount != host[b].numChannels) {
-      if (!input) silenceHostBus(host[b], len);
-      continue;
-    }
+    if (info == nullptr || !info->Active() || info->ChannelCount != host[b].numChannels) continue;
     const size_t before = flat.size();
     float** ptrs = getChannelBuffers32(&host[b]);
     if (ptrs != nullptr) {
@@ -192,12 +191,18 @@ void componentImpl::mapBuses(processState& st, vst3::AudioBusBuffers* host, int3
       view.Channels.assign(flat.begin() + static_cast<std::ptrdiff_t>(before), flat.end());
     } else {
       flat.resize(before);
-      if (!input) silenceHostBus(host[b], len);
     }
   }
-  // Host output buses the effect does not have.
-  if (!input) {
-    for (size_t b = walk; b < static_cast<size_t>(hostCount); ++b) silenceHostBus(host[b], len);
+}
+
+void componentImpl::silenceUnmappedOutputs(processState& st, vst3::ProcessData* data) {
+  process::Context& ctx = st.ctx;
+  if (ctx.Buses == nullptr || data->numOutputs <= 0 || data->outputs == nullptr) return;
+  const std::vector<process::BusBuffers>& views = ctx.Buses->OutputBuses;
+  const size_t len = static_cast<size_t>(ctx.numSamples);
+  for (size_t b = 0; b < static_cast<size_t>(data->numOutputs); ++b) {
+    if (b < views.size() && !views[b].Channels.empty()) continue;
+    silenceHostBus(data->outputs[b], len);
   }
 }
 
