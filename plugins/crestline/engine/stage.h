@@ -15,8 +15,6 @@ namespace kestrel::crestline {
 
 class Stage {
  public:
-  static constexpr int kChannels = 2;
-
   explicit Stage(bool legacy) : legacy_(legacy) {}
 
   // Rebuilds the filters only when factor, order or width differs from the
@@ -24,11 +22,8 @@ class Stage {
   // the legacy filters keep their history.
   void Configure(int factor, int order, double width, double rate);
 
-  // One host-rate sample of both channels.
-  __m128d Process(__m128d x) { return legacy_ ? Run<true>(x) : Run<false>(x); }
-
-  // Process for a stage whose class is known to the caller: Legacy must
-  // equal legacy().
+  // One host-rate sample of both channels, for a stage whose class is known
+  // to the caller: Legacy must equal legacy().
   template <bool Legacy>
   __m128d Run(__m128d x) {
     if constexpr (Legacy) {
