@@ -9,8 +9,17 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 }  // namespace
 
-void DesignButterworthSections(int order, bool highpass, double cutoff, double fs,
-                               std::array<Coefficients, ButterworthCut::kSections>& sections) {
+ButterworthDesign DesignButterworth(int requested, bool highpass, double cutoff, double fs) {
+  ButterworthDesign design;
+  const int order = std::clamp(requested, 0, ButterworthCut::kMaxOrder);
+  design.clampedOrder = order;
+  if (order == 0) return design;
+  if (cutoff >= 0.5 * fs) {
+    if (highpass) design.gain = 0;
+    return design;
+  }
+  design.order = order;
+  std::array<Coefficients, ButterworthCut::kSections>& sections = design.sections;
   const double k = std::tan((cutoff * kPi) / fs);
   const double k2 = k * k;
   const int pairs = order / 2;
@@ -36,22 +45,15 @@ void DesignButterworthSections(int order, bool highpass, double cutoff, double f
     co.B1 = highpass ? -d : d;
     co.A1 = (k - 1) * c;
   }
+  return design;
 }
 
 void ButterworthCut::Configure(int order, bool highpass, double cutoff, double fs) {
-  gain_ = 1;
-  order = std::clamp(order, 0, kMaxOrder);
-  if (order != order_) Reset();
-  order_ = order;
-  if (order == 0) return;
-  if (cutoff >= 0.5 * fs) {
-    order_ = 0;
-    if (highpass) gain_ = 0;
-    return;
-  }
-  std::array<Coefficients, kSections> design;
-  DesignButterworthSections(order, highpass, cutoff, fs, design);
-  for (int i = 0; i < (order + 1) / 2; ++i) pairs_[i].coefficients = design[i];
+  const ButterworthDesign design = DesignButterworth(order, highpass, cutoff, fs);
+  if (design.clampedOrder != order_) Reset();
+  order_ = design.order;
+  gain_ = design.gain;
+  for (int i = 0; i < (order_ + 1) / 2; ++i) pairs_[i].coefficients = design.sections[i];
 }
 
 double ButterworthCut::ProcessSample64(double x) {

@@ -39,11 +39,18 @@ class ButterworthCut {
   double gain_ = 0;
 };
 
-// The section coefficients of a Butterworth design with an order of 1 to 64
-// and a cutoff below half the sample rate: sections 0 to order/2 - 1 are
-// second-order, and for odd orders section order/2 is the first-order one.
-// Only these sections are written.
-void DesignButterworthSections(int order, bool highpass, double cutoff, double sampleRate,
-                               std::array<Coefficients, ButterworthCut::kSections>& sections);
+// What Configure makes of its arguments, shared by the scalar and the
+// stereo filter: the order clamped to 0..64 (the history is cleared when it
+// differs from the stored order), the order actually run (0 passes the input
+// through, also for a cutoff at or above half the sample rate), the input
+// gain (0 for such a high-pass), and the sections: 0 to order/2 - 1
+// second-order and, for odd orders, section order/2 first-order.
+struct ButterworthDesign {
+  int clampedOrder = 0;
+  int order = 0;
+  double gain = 1;
+  std::array<Coefficients, ButterworthCut::kSections> sections{};
+};
+ButterworthDesign DesignButterworth(int order, bool highpass, double cutoff, double sampleRate);
 
 }  // namespace kestrel::dsp

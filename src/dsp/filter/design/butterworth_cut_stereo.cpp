@@ -1,6 +1,5 @@
 #include "dsp/filter/design/butterworth_cut_stereo.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "dsp/filter/design/butterworth_cut.h"
@@ -8,19 +7,11 @@
 namespace kestrel::dsp {
 
 void StereoButterworthCut::Configure(int order, bool highpass, double cutoff, double fs) {
-  gain_ = _mm_set1_pd(1);
-  order = std::clamp(order, 0, kMaxOrder);
-  if (order != order_) Reset();
-  order_ = order;
-  if (order == 0) return;
-  if (cutoff >= 0.5 * fs) {
-    order_ = 0;
-    if (highpass) gain_ = _mm_setzero_pd();
-    return;
-  }
-  std::array<Coefficients, kSections> design;
-  DesignButterworthSections(order, highpass, cutoff, fs, design);
-  for (int i = 0; i < (order + 1) / 2; ++i) pairs_[i].SetCoefficients(design[i]);
+  const ButterworthDesign design = DesignButterworth(order, highpass, cutoff, fs);
+  if (design.clampedOrder != order_) Reset();
+  order_ = design.order;
+  gain_ = _mm_set1_pd(design.gain);
+  for (int i = 0; i < (order_ + 1) / 2; ++i) pairs_[i].SetCoefficients(design.sections[i]);
 }
 
 __m128d StereoButterworthCut::guardEachChannel(__m128d y) {
