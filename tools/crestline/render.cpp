@@ -66,6 +66,19 @@ Levels renderThrough(Instance& instance, double rate, int32_t block,
   return levels;
 }
 
+// A sink that interleaves the two channels into a stereo file.
+Sink interleaveInto(AudioWriter& writer) {
+  return
+      [&writer, frames = std::vector<float>()](const float* l, const float* r, int32_t n) mutable {
+        frames.resize(static_cast<size_t>(2 * n));
+        for (int32_t i = 0; i < n; ++i) {
+          frames[2 * i] = l[i];
+          frames[2 * i + 1] = r[i];
+        }
+        writer.Write(frames.data(), n);
+      };
+}
+
 int32_t parseBlock(const Options& options) {
   if (!options.Has("block")) return kDefaultBlock;
   std::string text = options.Get("block");
@@ -148,15 +161,7 @@ void RunRender(const std::vector<std::string>& args) {
     }
     return static_cast<int32_t>(got);
   };
-  std::vector<float> outInter;
-  Sink sink = [&](const float* l, const float* r, int32_t n) {
-    outInter.resize(static_cast<size_t>(2 * n));
-    for (int32_t i = 0; i < n; ++i) {
-      outInter[2 * i] = l[i];
-      outInter[2 * i + 1] = r[i];
-    }
-    writer.Write(outInter.data(), n);
-  };
+  Sink sink = interleaveInto(writer);
   ProgressBar progress("rendering");
   size_t undelivered = 0;
   Levels levels = renderThrough(instance, rate, block, points, reader.frames(), source, sink,
@@ -234,15 +239,7 @@ void RunDemo(const std::vector<std::string>& args) {
       pos += m;
       return m;
     };
-    std::vector<float> inter;
-    Sink sink = [&](const float* l, const float* r, int32_t n) {
-      inter.resize(static_cast<size_t>(2 * n));
-      for (int32_t i = 0; i < n; ++i) {
-        inter[2 * i] = l[i];
-        inter[2 * i + 1] = r[i];
-      }
-      writer.Write(inter.data(), n);
-    };
+    Sink sink = interleaveInto(writer);
     Levels levels = renderThrough(instance, kDemoSampleRate, kDefaultBlock, {}, total, source, sink,
                                   nullptr, nullptr);
     writer.Commit();
