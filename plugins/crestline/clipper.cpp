@@ -4,8 +4,8 @@
 
 namespace kestrel::crestline {
 
-plugin::Info crestlineClipper::GetInfo() const {
-  return plugin::Info{id_, name_, "1.0.0", vendor_, "Fx|Distortion"};
+hostbridge::Info crestlineClipper::GetInfo() const {
+  return hostbridge::Info{id_, name_, "1.0.0", vendor_, "Fx|Distortion"};
 }
 
 std::unique_ptr<framework::Processor> crestlineClipper::CreateProcessor() const {
@@ -22,8 +22,8 @@ std::shared_ptr<const crestlineClipper> legacyClipper() {
                                                   "Tessel Audio Packages", true);
 }
 
-plugin::Product clipperProduct() {
-  return plugin::Product{
+hostbridge::Product clipperProduct() {
+  return hostbridge::Product{
       "Crestline", {"Tessel Audio Project", "", ""}, {currentClipper(), legacyClipper()}};
 }
 

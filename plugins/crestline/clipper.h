@@ -4,19 +4,19 @@
 #include <memory>
 #include <string>
 
-#include "plugin/plugin_info.h"
+#include "hostbridge/plugin_info.h"
 
 namespace kestrel::crestline {
 
 inline constexpr const char* kClipperID = "org.tessel-audio.crestline";
 inline constexpr const char* kLegacyClipperID = "org.tessel-audio.crestline-2008";
 
-class crestlineClipper final : public plugin::Plugin {
+class crestlineClipper final : public hostbridge::Plugin {
  public:
   crestlineClipper(std::string id, std::string name, std::string vendor, bool legacy)
       : id_(std::move(id)), name_(std::move(name)), vendor_(std::move(vendor)), legacy_(legacy) {}
 
-  plugin::Info GetInfo() const override;
+  hostbridge::Info GetInfo() const override;
   std::unique_ptr<framework::Processor> CreateProcessor() const override;
 
   bool Legacy() const { return legacy_; }
@@ -34,6 +34,6 @@ std::shared_ptr<const crestlineClipper> currentClipper();
 std::shared_ptr<const crestlineClipper> legacyClipper();
 
 // The product the module registers at load: both classes, in that order.
-plugin::Product clipperProduct();
+hostbridge::Product clipperProduct();
 
 }  // namespace kestrel::crestline

@@ -11,7 +11,7 @@
 #include "core/io.h"
 #include "core/published.h"
 #include "crestline/tables.h"
-#include "framework/plugin/processor.h"
+#include "framework/processor/processor.h"
 #include "programbank/bank.h"
 
 namespace kestrel::param {

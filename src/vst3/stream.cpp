@@ -4,8 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "plugin/cbridge/host_access.h"
 #include "vst3/errors.h"
+#include "vst3/host_access.h"
 
 namespace kestrel::vst3 {
 

@@ -1,0 +1,162 @@
+// componentImpl: the one core object behind every instance. It keeps the
+// framework state (bus configuration, the published process context, the
+// processing flags, the factory program state) and forwards effect work to
+// the effect's Processor.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/error.h"
+#include "core/published.h"
+#include "framework/component/factory_programs.h"
+#include "framework/component/instance_core.h"
+#include "framework/process/context.h"
+#include "framework/processor/processor.h"
+#include "midi/event.h"
+#include "vst3/abi.h"
+
+namespace kestrel::bus {
+class Configuration;
+struct Info;
+}  // namespace kestrel::bus
+
+namespace kestrel::framework {
+
+// Errors of the process call and of processing setup.
+extern const Error ErrNilProcessData;      // "process: nil process data"
+extern const Error ErrProcessingNotSetUp;  // "process: processing not set up"
+extern const Error
+    ErrUnsupportedSampleSize;           // "process: host requested an unsupported sample size"
+extern const Error ErrNilProcessSetup;  // "setup processing: nil process setup"
+// Errors of making the state manager.
+extern const Error ErrNoProcessor;  // "component has no processor"
+extern const Error ErrNoRegistry;   // "processor has no parameter registry"
+
+class componentImpl final : public InstanceCore {
+ public:
+  explicit componentImpl(std::unique_ptr<framework::Processor> processor);
+  ~componentImpl() override;
+
+  // Builds and attaches the factory program state when the processor offers
+  // factory programs; a failure leaves the component without programs.
+  Error attachFactoryPrograms();
+
+  // --- InstanceCore ---
+  Error ActivateBus(int32_t mediaType, int32_t direction, int32_t index, bool state) override;
+  Error CanProcessSampleSize(int32_t size) override;
+  Result<uint64_t> GetBusArrangement(int32_t direction, int32_t index) override;
+  int32_t GetBusCount(int32_t mediaType, int32_t direction) override;
+  Result<BusInfo> GetBusInfo(int32_t mediaType, int32_t direction, int32_t index) override;
+  std::array<uint8_t, 16> GetControllerClassID() override;
+  uint32_t GetLatencySamples() override;
+  uint32_t GetTailSamples() override;
+  double GetParamNormalized(uint32_t id) override;
+  Result<std::string> GetParamStringByValue(uint32_t id, double value) override;
+  Result<double> GetParamValueByString(uint32_t id, std::string_view text) override;
+  int32_t GetParameterCount() override;
+  Result<ParameterInfo> GetParameterInfo(int32_t index) override;
+  Error GetRoutingInfo(void* in, void* out) override;
+  Result<std::vector<uint8_t>> GetState() override;
+  Error Initialize(void* hostContext) override;
+  double NormalizedParamToPlain(uint32_t id, double value) override;
+  double PlainParamToNormalized(uint32_t id, double value) override;
+  Error Process(vst3::ProcessData* data) override;
+  Error SetActive(bool state) override;
+  Error SetProcessing(bool state) override;
+  Error SetBusArrangements(std::span<const uint64_t> inputs,
+                           std::span<const uint64_t> outputs) override;
+  Error SetComponentHandler(void* handler) override;
+  Error SetComponentState(std::span<const uint8_t> bytes) override;
+  Error SetIOMode(int32_t mode) override;
+  Error SetParamNormalized(uint32_t id, double value) override;
+  Error SetState(std::span<const uint8_t> bytes) override;
+  Error SetupProcessing(const ProcessSetup* setup) override;
+  Error Terminate() override;
+
+  framework::Processor* processor() override { return processor_.get(); }
+  void traceHostCall(const framework::HostCall& call) override;
+  const ProgramListView* programList() override;
+  void setNotifier(HostNotifier* notifier) override { notifier_ = notifier; }
+
+  // For tests and diagnostics.
+  HostNotifier* notifier() const { return notifier_; }
+  factoryPrograms* programs() const { return programs_.get(); }
+  int32_t maxBlockSize() const { return maxBlockSize_; }
+  bool processing() const { return processing_.load(); }
+  double sampleRate() const;
+
+  // Runs `fn` with the published context (for tests; UI thread).
+  template <typename Fn>
+  void withContext(Fn&& fn) const {
+    auto guard = state_.read();
+    if (guard) fn(static_cast<const process::Context&>(guard->ctx));
+  }
+
+ private:
+  // Everything the process call works on, published whole by
+  // SetupProcessing so that a running call keeps its own copy alive.
+  struct processState {
+    processState(int32_t maxBlockSize, int32_t changeSlots, param::Registry* registry)
+        : ctx(maxBlockSize, changeSlots, registry) {}
+    process::Context ctx;
+    // The block's full channel lists while chunks are processed.
+    std::vector<process::Channel> chunkInput;
+    std::vector<process::Channel> chunkOutput;
+    std::vector<process::BusBuffers> chunkInputBuses;
+    std::vector<process::BusBuffers> chunkOutputBuses;
+    // The first event output bus, if any.
+    const bus::Info* noteOutputBus = nullptr;
+  };
+
+  std::unique_ptr<processState> makeState(int32_t maxBlockSize, int32_t changeSlots,
+                                          param::Registry* registry,
+                                          const bus::Configuration* buses);
+  bus::Configuration* buses() const;
+  param::Registry* registry() const;
+  void trace(const char* method, int64_t a = 0, int64_t b = 0, int64_t c = 0, double f = 0);
+  Result<uint64_t> arrangement(int32_t direction, int32_t index) const;
+
+  // The process call's steps.
+  void mapBuses(processState& st, vst3::AudioBusBuffers* host, int32_t hostCount, bool input);
+  // After the block: zeroes host output buses that no processor call wrote.
+  void silenceUnmappedOutputs(processState& st, vst3::ProcessData* data);
+  void collectEvents(processState& st, vst3::IEventList* list);
+  void collectChanges(processState& st, vst3::IParameterChanges* changes);
+  void publishEvents(processState& st, int64_t start, int64_t end);
+  void sendOutputNotes(processState& st, vst3::IEventList* list, int64_t start);
+  void processChunk(processState& st, vst3::IEventList* outputEvents, int64_t start, int64_t end);
+  void applyGroup(processState& st, int64_t first, int64_t last);
+
+  // Program selection from the controller, and the host's "values changed"
+  // notification for programs applied on the audio thread (UI thread).
+  Error selectProgram(double value);
+  void deliverValuesChanged();
+
+  std::unique_ptr<framework::Processor> processor_;
+  framework::HostCallObserver* hostCallObserver_ = nullptr;
+  std::unique_ptr<factoryPrograms> programs_;
+  Published<processState> state_;
+  std::atomic<bus::Configuration*> busConfig_{nullptr};
+  std::atomic<uint64_t> sampleRateBits_{0};
+  std::atomic<bool> processing_{false};
+  // The thread of the latest process call: a controller call made on it
+  // between blocks must not wait for a block that cannot come.
+  std::atomic<std::thread::id> processThread_{};
+  static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+  int32_t maxBlockSize_ = 8192;
+  bool active_ = false;
+  bool terminated_ = false;
+  std::mutex mu_;
+  HostNotifier* notifier_ = nullptr;
+};
+
+}  // namespace kestrel::framework

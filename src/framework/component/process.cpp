@@ -1,0 +1,390 @@
+// The process call: validation, buffer mapping, transport, events, parameter
+// change collection and the sample-accurate loop.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <utility>
+
+#include "framework/bus/configuration.h"
+#include "framework/component/component_impl.h"
+#include "framework/param/parameter.h"
+#include "midi/event.h"
+#include "vst3/host_access.h"
+
+namespace kestrel::framework {
+
+namespace {
+
+void fillTransport(process::TransportInfo& t, const vst3::ProcessContext* host) {
+  t = process::TransportInfo{};
+  if (host == nullptr) return;
+  const uint32_t s = host->state;
+  t.IsPlaying = (s & vst3::kPlaying) != 0;
+  t.IsRecording = (s & vst3::kRecording) != 0;
+  t.IsCycling = (s & vst3::kCycleActive) != 0;
+  t.HasTempo = (s & vst3::kTempoValid) != 0;
+  t.HasTimeSignature = (s & vst3::kTimeSigValid) != 0;
+  t.HasMusicalTime = (s & vst3::kProjectTimeMusicValid) != 0;
+  t.HasBarPosition = (s & vst3::kBarPositionValid) != 0;
+  t.HasCycle = (s & vst3::kCycleValid) != 0;
+  t.HasContinuousTime = (s & vst3::kContTimeValid) != 0;
+  if (t.HasTempo) t.Tempo = host->tempo;
+  if (t.HasTimeSignature) {
+    t.TimeSigNumerator = host->timeSigNumerator;
+    t.TimeSigDenominator = host->timeSigDenominator;
+  }
+  if (t.HasMusicalTime) t.ProjectTimeMusic = host->projectTimeMusic;
+  if (t.HasBarPosition) t.BarPositionMusic = host->barPositionMusic;
+  if (t.HasCycle) {
+    t.CycleStartMusic = host->cycleStartMusic;
+    t.CycleEndMusic = host->cycleEndMusic;
+  }
+  t.ProjectTimeSamples = host->projectTimeSamples;
+  if (t.HasContinuousTime) t.ContinuousTimeSamples = host->continousTimeSamples;
+  if ((s & vst3::kClockValid) != 0) t.SamplesToNextClock = host->samplesToNextClock;
+}
+
+// The part of `ch` from `start` up to min(length, end); false when the
+// channel is not longer than start.
+bool cutChannel(const process::Channel& ch, int64_t start, int64_t end, process::Channel& out) {
+  const int64_t len = static_cast<int64_t>(ch.size());
+  if (len <= start) return false;
+  const int64_t stop = std::min(len, end);
+  out = ch.subspan(static_cast<size_t>(start), static_cast<size_t>(stop - start));
+  return true;
+}
+
+void cutBuses(std::vector<process::BusBuffers>& full, std::vector<process::BusBuffers>& chunk,
+              std::vector<process::Channel>& flat, int64_t start, int64_t end) {
+  for (size_t b = 0; b < full.size() && b < chunk.size(); ++b) {
+    chunk[b].Channels.clear();
+    for (const process::Channel& ch : full[b].Channels) {
+      process::Channel cut;
+      if (!cutChannel(ch, start, end, cut)) continue;
+      chunk[b].Channels.push_back(cut);
+      flat.push_back(cut);
+    }
+  }
+}
+
+}  // namespace
+
+Error componentImpl::Process(vst3::ProcessData* data) {
+  if (data == nullptr) return ErrNilProcessData;
+  if (!processing_.load()) return {};
+  processThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  auto guard = state_.read();
+  if (!guard) return ErrProcessingNotSetUp;
+  trace("IAudioProcessor.process", data->numSamples, data->numInputs, data->numOutputs);
+  if (data->symbolicSampleSize != vst3::kSample32) return ErrUnsupportedSampleSize;
+
+  processState& st = *guard;
+  process::Context& ctx = st.ctx;
+  ctx.SampleRate = sampleRate();
+  ctx.ResetCounters();
+  ctx.eventBuffer.ClearAll();
+  ctx.Input.clear();
+  ctx.Output.clear();
+  if (ctx.Buses != nullptr) {
+    for (process::BusBuffers& view : ctx.Buses->InputBuses) view.Channels.clear();
+    for (process::BusBuffers& view : ctx.Buses->OutputBuses) view.Channels.clear();
+  }
+  ctx.numSamples = std::max<int64_t>(data->numSamples, 0);
+  ctx.hasNumSamples = true;
+  fillTransport(ctx.transport, data->processContext);
+  ctx.Transport = &ctx.transport;
+
+  mapBuses(st, data->inputs, data->numInputs, true);
+  mapBuses(st, data->outputs, data->numOutputs, false);
+  collectEvents(st, data->inputEvents);
+  collectChanges(st, data->inputParameterChanges);
+
+  const int64_t count = ctx.ChangeCount();
+  if (programs_) programs_->applyPending(ctx.paramChanges.data(), count);
+  // A selection taken above counts as applied once the whole block is done.
+  struct endBlock {
+    factoryPrograms* programs;
+    ~endBlock() {
+      if (programs != nullptr) programs->endBlock();
+    }
+  } blockEnd{programs_.get()};
+
+  const int64_t n = ctx.numSamples;
+  if (count == 0) {
+    publishEvents(st, 0, n);
+    processor_->ProcessAudio(ctx);
+    sendOutputNotes(st, data->outputEvents, 0);
+    silenceUnmappedOutputs(st, data);
+    return {};
+  }
+
+  ctx.SortParameterChanges();
+  // The block's full lists are set aside while the chunks run.
+  std::swap(ctx.Input, st.chunkInput);
+  std::swap(ctx.Output, st.chunkOutput);
+  struct restoreLists {
+    process::Context& ctx;
+    processState& st;
+    ~restoreLists() {
+      std::swap(ctx.Input, st.chunkInput);
+      std::swap(ctx.Output, st.chunkOutput);
+    }
+  } restore{ctx, st};
+
+  const process::ParameterChange* changes = ctx.paramChanges.data();
+  int64_t last = 0;
+  int64_t i = 0;
+  while (i < count) {
+    const int64_t o = std::min(changes[i].SampleOffset, n);
+    if (last < o) {
+      processChunk(st, data->outputEvents, last, o);
+      last = o;
+    }
+    int64_t j = i;
+    while (j < count && changes[j].SampleOffset == changes[i].SampleOffset) {
+      trace("IAudioProcessor.process.parameter", changes[j].ParamID, changes[j].SampleOffset, 0,
+            changes[j].Value);
+      ++j;
+    }
+    applyGroup(st, i, j);
+    i = j;
+  }
+  if (last < n) processChunk(st, data->outputEvents, last, n);
+  silenceUnmappedOutputs(st, data);
+  return {};
+}
+
+namespace {
+
+// Zeroes the host's channels of an output bus that no processor call wrote,
+// so the host never plays back whatever its buffers held.
+void silenceHostBus(vst3::AudioBusBuffers& bus, size_t len) {
+  float** ptrs = getChannelBuffers32(&bus);
+  if (ptrs == nullptr || len == 0) return;
+  for (int32_t c = 0; c < bus.numChannels; ++c) {
+    if (ptrs[c] != nullptr) std::fill_n(ptrs[c], len, 0.0f);
+  }
+}
+
+}  // namespace
+
+void componentImpl::mapBuses(processState& st, vst3::AudioBusBuffers* host, int32_t hostCount,
+                             bool input) {
+  process::Context& ctx = st.ctx;
+  if (ctx.Buses == nullptr || hostCount <= 0 || host == nullptr) return;
+  const size_t len = static_cast<size_t>(ctx.numSamples);
+  std::vector<process::BusBuffers>& views = input ? ctx.Buses->InputBuses : ctx.Buses->OutputBuses;
+  std::vector<process::Channel>& flat = input ? ctx.Input : ctx.Output;
+  const size_t walk = std::min(static_cast<size_t>(hostCount), views.size());
+  for (size_t b = 0; b < walk; ++b) {
+    process::BusBuffers& view = views[b];
+    const bus::Info* info = view.BusInfo;
+    if (info == nullptr || !info->Active() || info->ChannelCount != host[b].numChannels) continue;
+    const size_t before = flat.size();
+    float** ptrs = getChannelBuffers32(&host[b]);
+    if (ptrs != nullptr) {
+      for (int32_t c = 0; c < info->ChannelCount; ++c) {
+        if (ptrs[c] != nullptr) flat.emplace_back(ptrs[c], len);
+      }
+    }
+    if (flat.size() - before == static_cast<size_t>(info->ChannelCount)) {
+      view.Channels.assign(flat.begin() + static_cast<std::ptrdiff_t>(before), flat.end());
+    } else {
+      flat.resize(before);
+    }
+  }
+}
+
+void componentImpl::silenceUnmappedOutputs(processState& st, vst3::ProcessData* data) {
+  process::Context& ctx = st.ctx;
+  if (ctx.Buses == nullptr || data->numOutputs <= 0 || data->outputs == nullptr) return;
+  const std::vector<process::BusBuffers>& views = ctx.Buses->OutputBuses;
+  const size_t len = static_cast<size_t>(ctx.numSamples);
+  for (size_t b = 0; b < static_cast<size_t>(data->numOutputs); ++b) {
+    if (b < views.size() && !views[b].Channels.empty()) continue;
+    silenceHostBus(data->outputs[b], len);
+  }
+}
+
+void componentImpl::collectEvents(processState& st, vst3::IEventList* list) {
+  std::vector<midi::Event>& block = st.ctx.eventScratch;
+  block.clear();
+  if (list == nullptr) return;
+  const int32_t count = getEventCount(list);
+  vst3::Event hostEvent{};
+  for (int32_t k = 0; k < count; ++k) {
+    if (getEvent(list, k, &hostEvent) != vst3::kResultOk) continue;
+    const int32_t type = getEventType(&hostEvent);
+    midi::Event e;
+    if (type == vst3::kNoteOnEvent) {
+      const vst3::NoteOnEvent* on = getNoteOnEvent(&hostEvent);
+      e.Type = midi::EventType::NoteOn;
+      e.Channel = static_cast<uint8_t>(on->channel);
+      e.Data1 = static_cast<uint8_t>(on->pitch);
+      e.Data2 = midi::VelocityFromHost(on->velocity);
+    } else if (type == vst3::kNoteOffEvent) {
+      const vst3::NoteOffEvent* off = getNoteOffEvent(&hostEvent);
+      e.Type = midi::EventType::NoteOff;
+      e.Channel = static_cast<uint8_t>(off->channel);
+      e.Data1 = static_cast<uint8_t>(off->pitch);
+      e.Data2 = midi::VelocityFromHost(off->velocity);
+    } else {
+      continue;
+    }
+    e.Offset = hostEvent.sampleOffset;
+    block.push_back(e);
+  }
+}
+
+void componentImpl::collectChanges(processState& st, vst3::IParameterChanges* changes) {
+  process::Context& ctx = st.ctx;
+  if (changes == nullptr) return;
+  process::ParameterChange* slots = ctx.paramChanges.data();
+  const int64_t capacity = static_cast<int64_t>(ctx.paramChanges.size());
+  int64_t filled = 0;
+  int64_t coalesced = 0;
+  int64_t dropped = 0;
+  const int32_t queues = getParameterChangeCount(changes);
+  for (int32_t q = 0; q < queues; ++q) {
+    vst3::IParamValueQueue* queue = getParameterData(changes, q);
+    if (queue == nullptr) continue;
+    const uint32_t id = getParameterId(queue);
+    const int32_t points = getPointCount(queue);
+    for (int32_t p = 0; p < points; ++p) {
+      int32_t offset = 0;
+      double value = 0;
+      if (getPoint(queue, p, &offset, &value) != vst3::kResultOk) continue;
+      if (filled < capacity) {
+        slots[filled++] = process::ParameterChange{id, value, offset};
+        continue;
+      }
+      int64_t k = filled - 1;
+      while (k >= 0 && slots[k].ParamID != id) --k;
+      if (k >= 0) {
+        slots[k].Value = value;
+        slots[k].SampleOffset = offset;
+        ++coalesced;
+      } else {
+        ++dropped;
+      }
+    }
+  }
+  ctx.changeCount.store(filled, std::memory_order_relaxed);
+  ctx.coalescedCount.store(coalesced, std::memory_order_relaxed);
+  ctx.droppedCount.store(dropped, std::memory_order_relaxed);
+}
+
+void componentImpl::publishEvents(processState& st, int64_t start, int64_t end) {
+  midi::EventQueue& in = st.ctx.eventBuffer.Input;
+  in.Clear();
+  for (const midi::Event& e : st.ctx.eventScratch) {
+    if (e.Offset < start || e.Offset >= end) continue;
+    midi::Event shifted = e;
+    shifted.Offset = static_cast<int32_t>(e.Offset - start);
+    in.Add(shifted);
+  }
+}
+
+void componentImpl::sendOutputNotes(processState& st, vst3::IEventList* list, int64_t start) {
+  if (list == nullptr || st.noteOutputBus == nullptr || !st.noteOutputBus->Active()) return;
+  process::Context& ctx = st.ctx;
+  std::vector<midi::Event>& out = ctx.dispatchScratch;
+  out.clear();
+  ctx.eventBuffer.Output.AppendAllEvents(out);
+  const int64_t chunkLen = ctx.NumSamples();
+  for (const midi::Event& e : out) {
+    if (e.Offset < 0 || e.Offset >= chunkLen) continue;
+    if (e.Note() >= 128 || e.Velocity() >= 128 || e.Channel > 15) continue;
+    if (e.Type != midi::EventType::NoteOn && e.Type != midi::EventType::NoteOff) continue;
+    const float velocity = static_cast<float>(static_cast<double>(e.Velocity()) / 127.0);
+    addOutputNote(list, e.Type == midi::EventType::NoteOn, static_cast<int32_t>(start + e.Offset),
+                  e.Channel, e.Note(), velocity);
+  }
+  out.clear();
+  ctx.eventBuffer.Output.Clear();
+}
+
+void componentImpl::processChunk(processState& st, vst3::IEventList* outputEvents, int64_t start,
+                                 int64_t end) {
+  process::Context& ctx = st.ctx;
+  const int64_t blockLen = ctx.numSamples;
+  ctx.numSamples = std::max<int64_t>(end - start, 0);
+  ctx.Input.clear();
+  ctx.Output.clear();
+  const bool views = ctx.Buses != nullptr;
+  if (views) {
+    cutBuses(ctx.Buses->InputBuses, st.chunkInputBuses, ctx.Input, start, end);
+    cutBuses(ctx.Buses->OutputBuses, st.chunkOutputBuses, ctx.Output, start, end);
+    std::swap(ctx.Buses->InputBuses, st.chunkInputBuses);
+    std::swap(ctx.Buses->OutputBuses, st.chunkOutputBuses);
+  } else {
+    process::Channel cut;
+    for (const process::Channel& ch : st.chunkInput) {
+      if (cutChannel(ch, start, end, cut)) ctx.Input.push_back(cut);
+    }
+    for (const process::Channel& ch : st.chunkOutput) {
+      if (cutChannel(ch, start, end, cut)) ctx.Output.push_back(cut);
+    }
+  }
+  publishEvents(st, start, end);
+
+  process::TransportInfo saved;
+  const bool shifted = start > 0 && ctx.transport.IsPlaying;
+  if (shifted) {
+    saved = ctx.transport;
+    process::TransportInfo& t = ctx.transport;
+    t.ProjectTimeSamples += start;
+    if (t.HasContinuousTime) t.ContinuousTimeSamples += start;
+    if (t.HasTempo && t.Tempo > 0) {
+      const double samplesPerBeat = 60.0 / t.Tempo * ctx.SampleRate;
+      if (t.HasMusicalTime && samplesPerBeat > 0) {
+        t.ProjectTimeMusic += static_cast<double>(start) / samplesPerBeat;
+      }
+    }
+  }
+
+  // Restores the block's view even when the effect's audio routine throws.
+  struct restoreChunk {
+    process::Context& ctx;
+    processState& st;
+    const process::TransportInfo& saved;
+    bool shifted;
+    bool views;
+    int64_t blockLen;
+    ~restoreChunk() {
+      if (shifted) ctx.transport = saved;
+      if (views) {
+        std::swap(ctx.Buses->InputBuses, st.chunkInputBuses);
+        std::swap(ctx.Buses->OutputBuses, st.chunkOutputBuses);
+      }
+      ctx.numSamples = std::max<int64_t>(blockLen, 0);
+    }
+  } restore{ctx, st, saved, shifted, views, blockLen};
+
+  processor_->ProcessAudio(ctx);
+  sendOutputNotes(st, outputEvents, start);
+}
+
+void componentImpl::applyGroup(processState& st, int64_t first, int64_t last) {
+  process::Context& ctx = st.ctx;
+  const process::ParameterChange* changes = ctx.paramChanges.data();
+  if (programs_) {
+    for (int64_t k = first; k < last; ++k) {
+      if (changes[k].ParamID == programs_->parameterID()) {
+        programs_->selectFromAutomation(changes[k].Value);
+      }
+    }
+  }
+  auto* observer = dynamic_cast<framework::AutomationParameterProcessor*>(processor_.get());
+  for (int64_t k = first; k < last; ++k) {
+    const process::ParameterChange& c = changes[k];
+    if (programs_ && c.ParamID == programs_->parameterID()) continue;
+    ctx.ApplyParameterChange(c);
+    if (observer != nullptr && std::isfinite(c.Value) && ctx.params != nullptr &&
+        ctx.params->Get(c.ParamID) != nullptr) {
+      observer->AutomationParameterChanged(c.ParamID, std::clamp(c.Value, 0.0, 1.0));
+    }
+  }
+}
+
+}  // namespace kestrel::framework

@@ -1,0 +1,28 @@
+// The registered classes and the factory information, fixed at load time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/published.h"
+#include "hostbridge/plugin_info.h"
+
+namespace kestrel::hostbridge {
+
+struct factoryClass {
+  std::shared_ptr<const Plugin> plugin;
+  std::array<uint8_t, 16> cid{};
+  std::string name;
+};
+
+using factoryClassList = std::vector<factoryClass>;
+
+// The published class list (null until the first successful registration).
+Published<const factoryClassList>& factoryClasses();
+// What the factory reports.
+FactoryInfo& globalFactoryInfo();
+
+}  // namespace kestrel::hostbridge

@@ -1,0 +1,64 @@
+// The instance registry: handle -> registry entry. The table is copy-on-write:
+// writers (registration and release, serialised by one mutex) publish a new
+// array with one atomic store; a lookup is one atomic load, a bounds check
+// and an indexed read, with no lock. Replaced arrays are freed once no reader
+// can still hold them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+
+#include "core/error.h"
+#include "framework/component/instance_core.h"
+#include "vst3/abi.h"
+
+namespace kestrel::hostbridge {
+
+using Handle = uintptr_t;
+
+// One registered instance.
+class componentWrapper final : public framework::HostNotifier {
+ public:
+  explicit componentWrapper(std::unique_ptr<framework::InstanceCore> component);
+  ~componentWrapper() override;
+
+  framework::InstanceCore* component() const { return component_.get(); }
+
+  // The host-facing instance object (ABI layer) and this entry's handle.
+  void* handle = nullptr;
+  Handle id = 0;
+
+  // Component handler storage; the entry holds one reference while stored.
+  void setComponentHandler(vst3::IComponentHandler* handler);
+  void releaseComponentHandler();
+  vst3::IComponentHandler* retainComponentHandler();
+
+  // HostNotifier.
+  void notifyParamBeginEdit(uint32_t id) override;
+  void notifyParamPerformEdit(uint32_t id, double value) override;
+  void notifyParamEndEdit(uint32_t id) override;
+  void notifyLatencyChanged() override;
+  void notifyParamValuesChanged() override;
+  Error markEditorDirty() override;
+
+  // Passes {method, [argument, 0, 0], 0} to the component's observer.
+  void traceHostCall(const char* method, int64_t argument);
+
+ private:
+  std::unique_ptr<framework::InstanceCore> component_;
+  vst3::IComponentHandler* componentHandler_ = nullptr;
+  std::shared_mutex handlerMu_;
+};
+
+// Registers `entry` under the next handle (counted from 1, never reused) and
+// returns it. The registry owns the entry from now on.
+Handle registerComponent(std::unique_ptr<componentWrapper> entry);
+// Removes the entry of `id` and hands it back; null when there is none.
+std::unique_ptr<componentWrapper> unregisterComponent(Handle id);
+// The live entry of `id`, or null. Lock-free.
+componentWrapper* lookupComponent(Handle id);
+// The current table length (slot 0 included); for tests and diagnostics.
+size_t registryLength();
+
+}  // namespace kestrel::hostbridge

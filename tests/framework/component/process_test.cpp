@@ -1,0 +1,423 @@
+// The process call: validation, mapping, change collection, sample-accurate
+// chunks, transport, events, pending program selections and state.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <thread>
+
+#include "framework/bus/configuration.h"
+#include "framework/param/parameter.h"
+#include "framework/state/manager.h"
+#include "rig.h"
+#include "vst3/errors.h"
+
+using namespace kestrel;
+using fwhost::rig;
+using fwhost::stereoBlock;
+using fwtest::kGain;
+using fwtest::kMode;
+using fwtest::kProgram;
+using fwtest::kSteps;
+using testhost::EventList;
+using testhost::ParameterChanges;
+
+namespace {
+
+struct counters {
+  int64_t collected, coalesced, dropped;
+};
+
+counters countersOf(framework::componentImpl& c) {
+  counters out{};
+  c.withContext([&](const process::Context& ctx) {
+    out = {ctx.changeCount.load(), ctx.coalescedCount.load(), ctx.droppedCount.load()};
+  });
+  return out;
+}
+
+std::vector<int64_t> chunkLengths(const fwtest::testProcessor& p) {
+  std::vector<int64_t> out;
+  for (const auto& c : p.chunks) out.push_back(c.numSamples);
+  return out;
+}
+
+}  // namespace
+
+TEST(ComponentProcess, ValidationAndTheStoppedState) {
+  rig r;
+  (void)r.comp->Initialize(nullptr);
+  stereoBlock b(64);
+  b.out[0].assign(64, 7.0f);
+  EXPECT_EQ(r.comp->Process(nullptr).Message(), "process: nil process data");
+  EXPECT_FALSE(r.comp->Process(b.data()));  // processing off: nothing happens
+  EXPECT_EQ(b.out[0][0], 7.0f);
+  EXPECT_TRUE(r.proc->chunks.empty());
+  (void)r.comp->SetProcessing(true);
+  vst3::ProcessData* wide = b.data();
+  wide->symbolicSampleSize = vst3::kSample64;
+  EXPECT_EQ(r.comp->Process(wide).Message(), "process: host requested an unsupported sample size");
+  // Before SetupProcessing the context has no bus views: nothing is mapped.
+  EXPECT_FALSE(r.comp->Process(b.data()));
+  ASSERT_EQ(r.proc->chunks.size(), 1u);
+  EXPECT_EQ(r.proc->chunks[0].outputs, 0u);
+  EXPECT_EQ(r.proc->chunks[0].numSamples, 64);
+  EXPECT_EQ(b.out[0][0], 7.0f);
+}
+
+TEST(ComponentProcess, MapsBusesAndRejectsMismatchedOnes) {
+  rig r;
+  r.start();
+  stereoBlock b(128);
+  b.numSamples = -5;
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  EXPECT_EQ(r.proc->chunks.back().numSamples, 0);  // negative counts become 0
+  b.numSamples = 128;
+
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  EXPECT_EQ(r.proc->chunks.back().inputs, 2u);
+  EXPECT_EQ(r.proc->chunks.back().firstInput, b.in[0].data());
+  EXPECT_EQ(b.out[1][127], 0.5f);  // input 0 plus the default gain
+
+  vst3::ProcessData* d = b.data();
+  d->inputs[0].numChannels = 1;  // the host's count differs from the bus's
+  ASSERT_FALSE(r.comp->Process(d));
+  EXPECT_EQ(r.proc->chunks.back().inputs, 0u);
+  EXPECT_EQ(r.proc->chunks.back().outputs, 2u);
+  d = b.data();
+  d->inputs[0].channelBuffers32[1] = nullptr;  // an incomplete table leaves the bus unmapped
+  ASSERT_FALSE(r.comp->Process(d));
+  EXPECT_EQ(r.proc->chunks.back().inputs, 0u);
+  ASSERT_FALSE(r.comp->ActivateBus(bus::kAudio, bus::kInput, 0, false));
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  EXPECT_EQ(r.proc->chunks.back().inputs, 0u);
+}
+
+TEST(ComponentProcess, CutsTheBlockAtEveryChangeOffset) {
+  rig r;
+  r.start();
+  stereoBlock b(256);
+  ParameterChanges pc;
+  pc.Add(kGain, 64, 0.25);
+  pc.queues.push_back(nullptr);  // a null queue is skipped
+  pc.Add(kSteps, 64, 1.0);
+  pc.Add(kMode, 300, 1.0);
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  EXPECT_EQ(chunkLengths(*r.proc), (std::vector<int64_t>{64, 192}));
+  EXPECT_EQ(r.proc->chunks[0].gain, 0.5);
+  EXPECT_EQ(r.proc->chunks[1].gain, 0.25);
+  EXPECT_EQ(r.proc->chunks[1].firstInput, b.in[0].data() + 64);
+  EXPECT_EQ(b.out[0][63], 0.5f);
+  EXPECT_EQ(b.out[0][64], 0.25f);
+  EXPECT_EQ(r.comp->GetParamNormalized(kSteps), 1);
+  EXPECT_EQ(r.comp->GetParamNormalized(kMode), 1);  // applied after the whole block
+  EXPECT_EQ(r.proc->automationCalls.load(), 3);
+}
+
+TEST(ComponentProcess, SortsStablyAndAppliesEqualOffsetsInArrivalOrder) {
+  rig r;
+  r.start();
+  stereoBlock b(100);
+  ParameterChanges pc;
+  pc.AddQueue(kGain).Add(10, 0.1).Add(0, 0.2);
+  pc.AddQueue(kGain).Add(10, 0.3);  // a second queue of the same parameter
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  EXPECT_EQ(chunkLengths(*r.proc), (std::vector<int64_t>{10, 90}));
+  EXPECT_EQ(r.proc->chunks[0].gain, 0.2);  // offset 0 applies before any audio
+  EXPECT_EQ(r.proc->chunks[1].gain, 0.3);  // 0.1 then 0.3 at offset 10
+  std::vector<std::pair<uint32_t, int64_t>> traced;
+  for (const auto& c : r.proc->calls) {
+    if (c.Method == "IAudioProcessor.process.parameter") traced.emplace_back(c.Int[0], c.Int[1]);
+  }
+  EXPECT_EQ(traced, (std::vector<std::pair<uint32_t, int64_t>>{{0, 0}, {0, 10}, {0, 10}}));
+}
+
+TEST(ComponentProcess, SkipsUnreadablePointsAndNegativeOffsetsApplyFirst) {
+  rig r;
+  r.start();
+  stereoBlock b(32);
+  ParameterChanges pc;
+  pc.AddQueue(kGain).Add(-4, 0.9).Add(8, 0.1).failPointAt = 1;
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  EXPECT_EQ(chunkLengths(*r.proc), (std::vector<int64_t>{32}));
+  EXPECT_EQ(r.proc->chunks[0].gain, 0.9);
+  EXPECT_EQ(countersOf(*r.impl).collected, 1);
+}
+
+TEST(ComponentProcess, FullSlotsCoalesceByIdOrDrop) {
+  rig r;
+  r.start(48000, 64);  // 128 slots
+  stereoBlock b(64);
+  ParameterChanges pc;
+  for (int k = 0; k < 130; ++k) pc.Add(kGain, 0, k / 1000.0);
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  counters c = countersOf(*r.impl);
+  EXPECT_EQ(c.collected, 128);
+  EXPECT_EQ(c.coalesced, 2);
+  EXPECT_EQ(c.dropped, 0);
+  EXPECT_EQ(r.comp->GetParamNormalized(kGain), 0.129);  // the last point overwrote slot 127
+
+  ParameterChanges distinct;
+  for (uint32_t id = 0; id < 130; ++id) distinct.AddQueue(1000 + id).Add(1, 0.5);
+  b.inputChanges = &distinct;
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  c = countersOf(*r.impl);
+  EXPECT_EQ(c.collected, 128);
+  EXPECT_EQ(c.coalesced, 0);
+  EXPECT_EQ(c.dropped, 2);
+
+  ASSERT_FALSE(r.comp->SetActive(false));  // deactivation zeroes the counters
+  c = countersOf(*r.impl);
+  EXPECT_EQ(c.collected + c.coalesced + c.dropped, 0);
+}
+
+TEST(ComponentProcess, TransportShiftsPerChunkFromTheBlockStart) {
+  rig r;
+  r.start(48000, 512);
+  stereoBlock b(300);
+  vst3::ProcessContext& host = b.context;
+  host = vst3::ProcessContext{};
+  host.state =
+      vst3::kPlaying | vst3::kTempoValid | vst3::kProjectTimeMusicValid | vst3::kContTimeValid;
+  host.tempo = 120;
+  host.projectTimeMusic = 8;
+  host.projectTimeSamples = 1000;
+  host.continousTimeSamples = 5000;
+  host.timeSigNumerator = 7;  // not valid: reads 0
+  host.barPositionMusic = 3;
+  b.withContext = true;
+  ParameterChanges pc;
+  pc.AddQueue(kGain).Add(100, 0.1).Add(200, 0.2);
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  ASSERT_EQ(r.proc->chunks.size(), 3u);
+  const auto& t0 = r.proc->chunks[0].transport;
+  const auto& t1 = r.proc->chunks[1].transport;
+  const auto& t2 = r.proc->chunks[2].transport;
+  EXPECT_TRUE(t0.IsPlaying && t0.HasTempo && t0.HasMusicalTime && t0.HasContinuousTime);
+  EXPECT_FALSE(t0.HasTimeSignature || t0.HasBarPosition);
+  EXPECT_EQ(t0.TimeSigNumerator, 0);
+  EXPECT_EQ(t0.BarPositionMusic, 0);
+  EXPECT_EQ(t0.ProjectTimeMusic, 8);
+  EXPECT_EQ(t1.ProjectTimeMusic, 8 + 100.0 / 24000);
+  EXPECT_EQ(t1.ProjectTimeSamples, 1100);
+  EXPECT_EQ(t1.ContinuousTimeSamples, 5100);
+  EXPECT_EQ(t2.ProjectTimeMusic, 8 + 200.0 / 24000);
+  EXPECT_EQ(t2.ProjectTimeSamples, 1200);
+
+  host.state &= ~vst3::kPlaying;  // a stopped transport is not shifted
+  r.proc->chunks.clear();
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  EXPECT_EQ(r.proc->chunks[2].transport.ProjectTimeSamples, 1000);
+}
+
+TEST(ComponentEvents, NotesArriveConvertedAndSplitPerChunk) {
+  rig<fwtest::noteProcessor> r(std::make_unique<fwtest::noteProcessor>(true));
+  r.start();
+  fwhost::noteBlock b(256);
+  EventList& in = b.in;
+  in.AddNoteOn(0, 1, 60, 0.5f);
+  in.AddNoteOn(99, 2, 61, 1.2f);
+  in.AddNoteOff(100, 3, 62, -0.1f);
+  in.AddNoteOn(255, 4, 63, 1.0f);
+  vst3::Event other{};
+  other.type = vst3::kPolyPressureEvent;
+  in.events.push_back(other);  // not a note: not collected
+  in.AddNoteOn(5, 0, 64, 1.0f);
+  in.failEventAt = 5;  // unreadable: skipped
+  b.changes.Add(kGain, 100, 0.75);
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  const EventList& out = b.out;
+  ASSERT_EQ(r.proc->chunks.size(), 2u);
+  const auto& first = r.proc->chunks[0].events;
+  const auto& second = r.proc->chunks[1].events;
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(first[0].String(), "NoteOn{ch:1, note:60, vel:64, offset:0}");
+  EXPECT_EQ(first[1].String(), "NoteOn{ch:2, note:61, vel:127, offset:99}");
+  EXPECT_EQ(second[0].String(), "NoteOff{ch:3, note:62, vel:0, offset:0}");
+  EXPECT_EQ(second[1].String(), "NoteOn{ch:4, note:63, vel:127, offset:155}");
+
+  // The echoed notes go back to the host at block positions.
+  std::vector<std::pair<int32_t, int16_t>> sent;
+  for (const auto& e : out.events) sent.emplace_back(e.sampleOffset, e.noteOn.pitch);
+  EXPECT_EQ(sent,
+            (std::vector<std::pair<int32_t, int16_t>>{{0, 61}, {99, 62}, {100, 63}, {255, 64}}));
+  EXPECT_EQ(out.events[2].type, vst3::kNoteOffEvent);
+  EXPECT_EQ(out.events[0].noteOn.velocity, static_cast<float>(64 / 127.0));
+  EXPECT_EQ(out.events[0].noteOn.noteId, -1);
+}
+
+TEST(ComponentEvents, OutputNotesOutsideTheChunkOrRangeAreNotSent) {
+  rig<fwtest::noteProcessor> r(std::make_unique<fwtest::noteProcessor>(true));
+  r.start();
+  auto note = [](int32_t offset, uint8_t ch, uint8_t pitch) {
+    midi::Event e;
+    e.Type = midi::EventType::NoteOn;
+    e.Offset = offset;
+    e.Channel = ch;
+    e.Data1 = pitch;
+    e.Data2 = 100;
+    return e;
+  };
+  midi::Event cc = note(1, 0, 1);
+  cc.Type = midi::EventType::ControlChange;
+  r.proc->extraOutput = {note(156, 0, 60), note(1, 0, 200), note(2, 16, 60), note(-1, 0, 60), cc,
+                         note(10, 5, 70)};
+  stereoBlock b(256);
+  EventList out;
+  ParameterChanges pc;
+  pc.Add(kGain, 100, 0.75);
+  b.outputEvents = &out;
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  // Chunk [0,100) sends (10, 70) at 10; chunk [100,256) sends it at 110; the
+  // note at 156 equals the second chunk's length and is never sent.
+  std::vector<std::pair<int32_t, int16_t>> sent;
+  for (const auto& e : out.events) sent.emplace_back(e.sampleOffset, e.noteOn.channel);
+  EXPECT_EQ(sent, (std::vector<std::pair<int32_t, int16_t>>{{10, 5}, {110, 5}}));
+
+  // Without an active note output bus nothing is sent.
+  out.events.clear();
+  ASSERT_FALSE(r.comp->Initialize(nullptr));
+  ASSERT_FALSE(r.comp->ActivateBus(bus::kEvent, bus::kOutput, 0, false));
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  EXPECT_TRUE(out.events.empty());
+}
+
+TEST(ComponentPrograms, SelectionWhileProcessingWaitsForTheNextBlock) {
+  rig r;
+  r.start();
+  stereoBlock b(64);
+  ASSERT_FALSE(r.comp->SetParamNormalized(kProgram, 1.0 / 3));
+  EXPECT_TRUE(r.proc->applies.empty());
+  EXPECT_EQ(r.comp->GetParamNormalized(kProgram), 0);
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  ASSERT_EQ(r.proc->applies.size(), 1u);
+  EXPECT_EQ(r.proc->applies[0].index, 1);
+  EXPECT_DOUBLE_EQ(r.proc->chunks.back().gain, 0.1);  // applied before any audio
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  EXPECT_EQ(r.proc->applies.size(), 1u);  // exactly once
+}
+
+TEST(ComponentPrograms, HostChangeCarryingThePendingSelectionAppliesOnceAtItsOffset) {
+  rig r;
+  r.start();
+  stereoBlock b(64);
+  ASSERT_FALSE(r.comp->SetParamNormalized(kProgram, 2.0 / 3));
+  ParameterChanges pc;
+  pc.Add(kProgram, 32, 2.0 / 3);
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  ASSERT_EQ(r.proc->applies.size(), 1u);
+  EXPECT_EQ(chunkLengths(*r.proc), (std::vector<int64_t>{32, 32}));
+  EXPECT_EQ(r.proc->chunks[0].gain, 0.5);
+  EXPECT_DOUBLE_EQ(r.proc->chunks[1].gain, 0.2);
+  EXPECT_EQ(r.impl->programs()->selection(), framework::factoryPrograms::kProcessingBit);
+}
+
+TEST(ComponentPrograms, HostSelectingAnotherProgramKeepsThePendingOne) {
+  rig r;
+  r.start();
+  stereoBlock b(64);
+  ASSERT_FALSE(r.comp->SetParamNormalized(kProgram, 1.0 / 3));
+  ParameterChanges pc;
+  pc.Add(kProgram, 0, 1.0);
+  b.inputChanges = &pc;
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  ASSERT_EQ(r.proc->applies.size(), 1u);
+  EXPECT_EQ(r.proc->applies[0].index, 3);
+  b.inputChanges = nullptr;
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  ASSERT_EQ(r.proc->applies.size(), 2u);
+  EXPECT_EQ(r.proc->applies[1].index, 1);
+}
+
+TEST(ComponentState, RoundTripRestoresEveryBitInAFreshInstance) {
+  rig r;
+  const double odd[] = {std::nextafter(0.3, 1.0), 0.0, 1.0, 1.0 / 3};
+  const uint32_t ids[] = {kGain, kSteps, kMode, kProgram};
+  for (int i = 0; i < 3; ++i) {
+    r.impl->processor()->GetParameters()->Get(ids[i])->SetNormalized(odd[i]);
+  }
+  r.impl->processor()->GetParameters()->Get(kProgram)->SetNormalized(odd[3]);
+  r.proc->custom = {9, 8, 7};
+  auto saved = r.comp->GetState();
+  ASSERT_FALSE(saved.err);
+
+  rig fresh;
+  ASSERT_FALSE(fresh.comp->SetState(saved.value));
+  for (uint32_t id : ids) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(fresh.comp->GetParamNormalized(id)),
+              std::bit_cast<uint64_t>(r.comp->GetParamNormalized(id)))
+        << id;
+  }
+  EXPECT_EQ(fresh.proc->custom, (std::vector<uint8_t>{9, 8, 7}));
+  EXPECT_TRUE(fresh.proc->applies.empty());  // restoring the program value applies nothing
+  auto again = fresh.comp->GetState();
+  EXPECT_EQ(again.value, saved.value);
+}
+
+TEST(ComponentState, RejectedCustomSectionChangesNoParameter) {
+  rig r;
+  r.proc->custom = {0xFF, 1};
+  auto saved = r.comp->GetState();
+  ASSERT_FALSE(saved.err);
+  rig other;
+  ASSERT_FALSE(other.comp->SetParamNormalized(kGain, 0.9));
+  Error err = other.comp->SetState(saved.value);
+  EXPECT_TRUE(err.Is(fwtest::ErrBadCustomState));
+  EXPECT_EQ(err.Message(), "set component state: load custom state: bad custom state");
+  EXPECT_EQ(other.comp->GetParamNormalized(kGain), 0.9);
+  EXPECT_EQ(other.proc->custom, (std::vector<uint8_t>{1, 2, 3, 4}));
+
+  Error bad = other.comp->SetState(std::vector<uint8_t>{'K', 'E', 'S'});
+  EXPECT_EQ(bad.Message().rfind("set component state: read state header: ", 0), 0u)
+      << bad.Message();
+}
+
+TEST(ComponentState, SuccessfulLoadClearsThePendingSelectionOnly) {
+  rig r;
+  r.start();
+  ASSERT_FALSE(r.comp->SetParamNormalized(kProgram, 1.0));
+  EXPECT_EQ(r.impl->programs()->selection(), framework::factoryPrograms::kProcessingBit | 4u);
+  auto saved = r.comp->GetState();
+  ASSERT_FALSE(r.comp->SetState(saved.value));
+  EXPECT_EQ(r.impl->programs()->selection(), framework::factoryPrograms::kProcessingBit);
+  stereoBlock b(16);
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  EXPECT_TRUE(r.proc->applies.empty());
+}
+
+TEST(ComponentConcurrency, SetupWhileTheAudioThreadProcesses) {
+  rig<fwtest::noteProcessor> r(std::make_unique<fwtest::noteProcessor>(false));
+  r.start(48000, 256);
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> blocks{0};
+  std::thread audio([&] {
+    fwhost::noteBlock b(256);
+    b.in.AddNoteOn(3, 0, 60, 0.5f);
+    b.changes.Add(kGain, 17, 0.3);
+    vst3::ProcessData* d = b.data();
+    while (!stop.load()) {
+      b.out.events.clear();
+      if (r.comp->Process(d)) break;
+      ++blocks;
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    framework::ProcessSetup s{vst3::kRealtime, vst3::kSample32, 128 + (i % 3) * 64, 48000};
+    EXPECT_FALSE(r.comp->SetupProcessing(&s));
+    if (i % 10 == 0) {
+      EXPECT_FALSE(r.comp->SetActive(false));
+    }
+  }
+  stop.store(true);
+  audio.join();
+  EXPECT_GT(blocks.load(), 0);
+}
