@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -410,6 +411,9 @@ TEST(ComponentConcurrency, SetupWhileTheAudioThreadProcesses) {
       ++blocks;
     }
   });
+  // The setup calls are to overlap processing: wait (bounded) for the first block.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (blocks.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   for (int i = 0; i < 300; ++i) {
     framework::ProcessSetup s{vst3::kRealtime, vst3::kSample32, 128 + (i % 3) * 64, 48000};
     EXPECT_FALSE(r.comp->SetupProcessing(&s));
