@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include "crestline/engine/clip.h"
+#include "crestline/quantize.h"
 
 namespace kestrel::crestline {
 
@@ -17,18 +18,6 @@ namespace {
 
 // The 32-bit float nearest 0.999999: the per-channel-sample peak decay.
 constexpr float kPeakDecay = 0.999999f;
-
-double roundToFloat(double v) {
-  return static_cast<double>(static_cast<float>(v));
-}
-
-// Nearest integer, halves to the even neighbour (independent of the
-// floating-point rounding mode).
-double roundHalfEven(double v) {
-  const double r = std::round(v);
-  if (std::fabs(v - std::trunc(v)) == 0.5) return 2 * std::round(v / 2);
-  return r;
-}
 
 int toInt(double v) {
   return static_cast<int>(std::clamp(v, -1e9, 1e9));
@@ -218,10 +207,7 @@ float Engine::Meter(int k) const {
 void Engine::updateSettings(const std::array<param::Parameter*, kControls>& controls) {
   std::array<double, kControls> p;
   for (int id = 0; id < kControls; ++id) {
-    const param::Parameter& c = *controls[id];
-    double v = roundToFloat(c.Min + c.GetNormalized() * (c.Max - c.Min));
-    if (c.StepCount > 0) v = roundHalfEven(v);
-    p[id] = v;
+    p[id] = Quantize(static_cast<ControlID>(id), controls[id]->GetNormalized());
   }
   if (configured_ && p == applied_) return;
   stages_[0].Configure(toInt(p[1]), toInt(p[2]), p[3], rate_);
