@@ -191,7 +191,10 @@ TEST(Engine, OnlyAStageOwnMovesRestartItsFilters) {
       {"stage 2 order", false, stage2, 5, 8, true},
       {"stage 2 width", false, stage2, 6, 70, true},
       {"stage 2 width, stage 1 keeps its state", false, both, 6, 70, false},
-      {"legacy stage 1 width", true, stage1, 3, 80, false},
+      {"legacy stage 1 width", true, stage1, 3, 80, true},
+      {"legacy stage 2 order", true, stage2, 5, 8, true},
+      // Both widths put the cutoff at the legacy ceiling: the design stays.
+      {"legacy width, same design", true, {0, 1, 8, 99.5, 1, 0, 99.5, 0, 0}, 3, 99.8, false},
   };
   const std::vector<float> first = noise(200, 0.8f, 11), second = noise(200, 0.8f, 12);
   for (const MoveCase& k : cases) {
