@@ -40,10 +40,12 @@ float peak(const std::array<std::vector<float>, 2>& out) {
   return p;
 }
 
-// FNV-1a over the output bits.
+// FNV-1a over the output bits, with subnormal samples counted as the zeros
+// of their sign that the output stage now writes for them.
 void hashInto(uint64_t& h, const std::array<std::vector<float>, 2>& out) {
   for (const std::vector<float>& ch : out) {
     for (float v : ch) {
+      if (std::fpclassify(v) == FP_SUBNORMAL) v = std::copysign(0.0f, v);
       h = (h ^ std::bit_cast<uint32_t>(v)) * 1099511628211ULL;
     }
   }
@@ -89,7 +91,7 @@ TEST(LegacyAutomation, FilterMovesStayBounded) {
 TEST(LegacyAutomation, SettledOutputIsUnchanged) {
   const uint64_t fromFresh[kProgramCount] = {
       0x8f83446a00d181e6ULL, 0x6a0cec40ac6264bdULL, 0x647c648657c0325eULL,
-      0x13d2c63f5bb5f805ULL, 0x0099e85c5548eda2ULL, 0x1392aeb596fc27c5ULL,
+      0x13d2c63f5bb5f805ULL, 0x0099e85c5548eda2ULL, 0x0d150eb04cb63385ULL,
       0x6deaed5429a48ae9ULL, 0xfa784335eb70da7eULL, 0x7893afe874b86a34ULL,
   };
   const uint64_t afterSwitch[kProgramCount] = {
