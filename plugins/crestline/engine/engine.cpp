@@ -61,10 +61,20 @@ inline void updatePeaks(std::array<float, 3>& peaks, __m128d x, __m128d s1, __m1
   }
 }
 
+// Subnormal 32-bit results (magnitudes below 2^-126, about -758 dBFS) leave as
+// zeros of the same sign: hosts and plug-ins downstream that do not flush
+// them slow down sharply on them. Every other value keeps its bits.
+inline __m128 flushSubnormals(__m128 v) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 tiny =
+      _mm_cmplt_ps(_mm_andnot_ps(sign, v), _mm_set1_ps(std::numeric_limits<float>::min()));
+  return _mm_andnot_ps(_mm_andnot_ps(sign, tiny), v);
+}
+
 inline void frameOutput(float* out0, float* out1, size_t i, __m128d s2, bool hardClip,
                         __m128d outputGain) {
   const __m128d y = hardClip ? clip(s2) : s2;
-  const __m128 out = _mm_cvtpd_ps(_mm_mul_pd(y, outputGain));
+  const __m128 out = flushSubnormals(_mm_cvtpd_ps(_mm_mul_pd(y, outputGain)));
   _mm_store_ss(out0 + i, out);
   _mm_store_ss(out1 + i, _mm_shuffle_ps(out, out, 1));
 }
