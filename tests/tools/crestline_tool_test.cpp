@@ -175,6 +175,10 @@ TEST(CrestlineInfo, JsonDescribesBothClasses) {
   EXPECT_EQ(classes[1]["name"].string, "Crestline (2008)");
   for (const auto& c : classes) {
     EXPECT_EQ(c["category"].string, "Audio Module Class");
+    EXPECT_EQ(c["subCategories"].string, "Fx|Distortion");
+    EXPECT_EQ(c["version"].string, "1.0.0");
+    EXPECT_EQ(c["sdkVersion"].string, "VST 3.7.14");
+    EXPECT_EQ(c["unicode"]["name"].string, c["name"].string);
     EXPECT_EQ(c["cid"].string.size(), 32u);
     EXPECT_EQ(c["cid"].string.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_EQ(c["cardinality"].number, 2147483647);
@@ -199,6 +203,13 @@ TEST(CrestlineInfo, JsonDescribesBothClasses) {
   ASSERT_EQ(text.exitCode, 0) << text.err;
   EXPECT_NE(text.out.find(classes[0]["cid"].string), std::string::npos);
   EXPECT_NE(text.out.find("Stage 2: Transition Bandwidth"), std::string::npos);
+  EXPECT_NE(text.out.find("IPluginFactory3"), std::string::npos);
+  EXPECT_NE(text.out.find("subcategory  Fx|Distortion"), std::string::npos);
+
+  // The tool reports the same build version as the classes.
+  RunResult v = RunProgram(kTool, {"--version"});
+  EXPECT_EQ(v.exitCode, 0);
+  EXPECT_EQ(v.out, "crestline " + classes[0]["version"].string + "\n");
 }
 
 TEST(ModuleInfo, WritesTheClassesOfTheModule) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../common/failure.h"
+#include "build_version.h"
 #include "commands.h"
 
 namespace {
@@ -22,6 +23,7 @@ const char kUsage[] =
     "ID=VALUE]...\n"
     "  crestline state BUNDLE --in FILE [--class N|NAME]\n"
     "  crestline demo BUNDLE [--out-dir DIR]\n"
+    "  crestline --version\n"
     "\n"
     "BUNDLE is a .vst3 folder or the module's .so file. VALUE is normalised (0..1), or a\n"
     "plain value with the parameter's unit (0=3dB, 3=99.5%), or a text the plug-in accepts\n"
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
       RunState(args);
     } else if (command == "demo") {
       RunDemo(args);
+    } else if (command == "--version" || command == "version") {
+      std::printf("crestline %s\n", kestrel::kBuildVersion);
     } else if (command == "help" || command == "--help" || command == "-h") {
       std::fputs(kUsage, stdout);
     } else {
