@@ -17,6 +17,7 @@
 #include "hostbridge/cabi/instance.h"
 #include "hostbridge/plugin_info.h"
 #include "hostbridge/view_handles.h"
+#include "test_class.h"
 #include "test_processor.h"
 #include "testhost.h"
 
@@ -134,19 +135,6 @@ class editorProcessor final : public fwtest::programProcessor, public framework:
   }
 };
 
-template <typename P>
-class testClass final : public hostbridge::Plugin {
- public:
-  explicit testClass(std::string id) : id_(std::move(id)) {}
-  hostbridge::Info GetInfo() const override { return {id_, id_, "1.0.0", "Kestrel Tests", "Fx"}; }
-  std::unique_ptr<framework::Processor> CreateProcessor() const override {
-    return std::make_unique<P>();
-  }
-
- private:
-  std::string id_;
-};
-
 class noEditorProcessor final : public fwtest::programProcessor {
  public:
   noEditorProcessor() : programProcessor(false) {}
@@ -155,8 +143,10 @@ class noEditorProcessor final : public fwtest::programProcessor {
 const bool registered = [] {
   hostbridge::Product{"ViewTests",
                       {"Kestrel Tests", "", ""},
-                      {std::make_shared<testClass<editorProcessor>>("view.editor"),
-                       std::make_shared<testClass<noEditorProcessor>>("view.none")}}
+                      {fwtest::makeClass("view.editor", "view.editor",
+                                         [] { return std::make_unique<editorProcessor>(); }),
+                       fwtest::makeClass("view.none", "view.none",
+                                         [] { return std::make_unique<noEditorProcessor>(); })}}
       .MustRegister();
   return true;
 }();

@@ -494,6 +494,25 @@ TEST_F(PatternEditor, PointerPositionsAreLogicalAtScale) {
   EXPECT_EQ(rig->v().removed(rig->view), kResultOk);
 }
 
+// Losing the focus during a drag ends the gesture (and the grab) before the
+// content sees the focus-out; the release that follows sends nothing more.
+TEST_F(PatternEditor, FocusLossEndsADrag) {
+  ASSERT_EQ(rig->attach(), kResultOk);
+  const xcb_window_t child = rig->child();
+  rig->handler.clear();
+  x->MovePointer(child, 30, 60);
+  x->Button(1, true);
+  ASSERT_TRUE(waitFor("beginEdit"));
+  EXPECT_EQ(rig->v().onFocus(rig->view, 0), kResultOk);
+  EXPECT_EQ(rig->count("endEdit"), 1) << "ended inside onFocus";
+  x->Button(1, false);
+  x->MovePointer(child, 90, 60);
+  frame.Tick(5);
+  EXPECT_EQ(rig->count("endEdit"), 1);
+  EXPECT_EQ(rig->count("beginEdit"), 1);
+  EXPECT_EQ(rig->v().removed(rig->view), kResultOk);
+}
+
 TEST_F(PatternEditor, HostWheelAndKeys) {
   ASSERT_EQ(rig->attach(), kResultOk);
   rig->handler.clear();
