@@ -72,7 +72,6 @@ void cutBuses(std::vector<process::BusBuffers>& full, std::vector<process::BusBu
 Error componentImpl::Process(vst3::ProcessData* data) {
   if (data == nullptr) return ErrNilProcessData;
   if (!processing_.load()) return {};
-  processThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   auto guard = state_.read();
   if (!guard) return ErrProcessingNotSetUp;
   trace("IAudioProcessor.process", data->numSamples, data->numInputs, data->numOutputs);
@@ -101,13 +100,6 @@ Error componentImpl::Process(vst3::ProcessData* data) {
 
   const int64_t count = ctx.ChangeCount();
   if (programs_) programs_->applyPending(ctx.paramChanges.data(), count);
-  // A selection taken above counts as applied once the whole block is done.
-  struct endBlock {
-    factoryPrograms* programs;
-    ~endBlock() {
-      if (programs != nullptr) programs->endBlock();
-    }
-  } blockEnd{programs_.get()};
 
   const int64_t n = ctx.numSamples;
   if (count == 0) {

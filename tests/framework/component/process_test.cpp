@@ -425,3 +425,38 @@ TEST(ComponentConcurrency, SetupWhileTheAudioThreadProcesses) {
   audio.join();
   EXPECT_GT(blocks.load(), 0);
 }
+
+TEST(ComponentPrograms, PendingSelectionAppliesOnceAtItsBlockAndIsDeliveredOnTheUIThread) {
+  // Counts the host notifications the component asks for.
+  struct countingNotifier : framework::HostNotifier {
+    void notifyParamBeginEdit(uint32_t) override {}
+    void notifyParamPerformEdit(uint32_t, double) override {}
+    void notifyParamEndEdit(uint32_t) override {}
+    void notifyLatencyChanged() override {}
+    void notifyParamValuesChanged() override { ++valuesChanged; }
+    Error markEditorDirty() override { return {}; }
+    int valuesChanged = 0;
+  } notifier;
+  rig r;
+  r.comp->setNotifier(&notifier);
+  r.start();
+  ASSERT_FALSE(r.comp->SetParamNormalized(kProgram, 2 / 3.0));
+  EXPECT_TRUE(r.proc->applies.empty());  // left for the next block
+  r.comp->DeliverPendingNotifications();
+  EXPECT_EQ(notifier.valuesChanged, 0);
+
+  stereoBlock b(16);
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  ASSERT_EQ(r.proc->applies.size(), 1u);
+  EXPECT_EQ(r.proc->applies[0].index, 2);
+  EXPECT_EQ(notifier.valuesChanged, 0);  // not from the audio thread
+
+  // A UI-thread moment without a controller call (the editor's timer).
+  r.comp->DeliverPendingNotifications();
+  EXPECT_EQ(notifier.valuesChanged, 1);
+  r.comp->DeliverPendingNotifications();
+  EXPECT_EQ(r.comp->NormalizedParamToPlain(kProgram, r.comp->GetParamNormalized(kProgram)), 2);
+  EXPECT_EQ(notifier.valuesChanged, 1);
+  r.comp->setNotifier(nullptr);
+}
