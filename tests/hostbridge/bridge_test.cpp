@@ -1,5 +1,5 @@
 // Bridge behaviour through the loaded fixture: conversions, state, process,
-// and containment of failures raised inside the core.
+// and containment of exceptions thrown inside the core.
 #include <cstring>
 
 #include "module_fixture.h"
@@ -188,7 +188,7 @@ TEST(Bridge, ControllerStateWithEditorState) {
   EXPECT_EQ(in.e().getState(in.controller(), nullptr), kResultFalse);
 }
 
-// A failure raised inside the core never reaches the host: the function
+// An exception thrown inside the core never reaches the host: the function
 // writes one containment block and returns its fixed fallback.
 TEST(Bridge, ContainedFailures) {
   using namespace testplugin;
