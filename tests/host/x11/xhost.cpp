@@ -167,7 +167,7 @@ std::optional<XConnection::Property> XConnection::GetProperty(xcb_window_t windo
   p.type = r->type;
   p.format = r->format;
   p.bytes.assign(static_cast<const char*>(xcb_get_property_value(r.get())),
-                 xcb_get_property_value_length(r.get()) * (r->format / 8));
+                 xcb_get_property_value_length(r.get()));
   return p;
 }
 
@@ -374,6 +374,7 @@ std::vector<std::string> ClipboardPeer::Requests() {
 }
 
 std::optional<XConnection::Property> ClipboardPeer::Paste(const std::string& target,
+                                                          const std::function<void()>& whileWaiting,
                                                           std::chrono::milliseconds timeout) {
   {
     std::lock_guard lock(mu_);
@@ -386,6 +387,7 @@ std::optional<XConnection::Property> ClipboardPeer::Paste(const std::string& tar
   std::optional<XConnection::Property> answer;
   WaitUntil(
       [&] {
+        if (whileWaiting) whileWaiting();
         std::lock_guard lock(mu_);
         if (!answered_) return false;
         answer = answer_;
