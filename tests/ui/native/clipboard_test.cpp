@@ -78,6 +78,37 @@ TEST_F(ClipboardTest, CopiedTextIsServedPerTarget) {
   EXPECT_EQ(own->Text, "theirs");
 }
 
+TEST_F(ClipboardTest, LosingTheSelectionStopsTheOffer) {
+  ASSERT_TRUE(win->SetClipboardText("mine").ok());
+  ASSERT_TRUE(peer->Own(Offer::Both, "theirs"));
+  // A client that still takes us for the owner asks us directly: refused.
+  x11::WindowSpec spec;
+  spec.map = false;
+  const xcb_window_t requestor = host->CreateWindow(spec);
+  xcb_selection_request_event_t r{};
+  r.response_type = XCB_SELECTION_REQUEST;
+  r.owner = id;
+  r.requestor = requestor;
+  r.selection = host->Atom("CLIPBOARD");
+  r.target = host->Atom("UTF8_STRING");
+  r.property = host->Atom("STALE");
+  xcb_send_event(host->conn(), 0, id, 0, reinterpret_cast<const char*>(&r));
+  host->Sync();
+  std::optional<uint32_t> property;
+  ASSERT_TRUE(x11::WaitUntil([&] {
+    win->Pump(256);
+    auto e = host->WaitEvent(
+        [](const xcb_generic_event_t& e) {
+          return (e.response_type & 0x7F) == XCB_SELECTION_NOTIFY;
+        },
+        1ms);
+    if (e) property = reinterpret_cast<const xcb_selection_notify_event_t*>(e.get())->property;
+    return property.has_value();
+  }));
+  EXPECT_EQ(*property, 0u);
+  host->Destroy(requestor);
+}
+
 TEST_F(ClipboardTest, InvalidUTF8BecomesQuestionMarksAsString) {
   ASSERT_TRUE(win->SetClipboardText("a\xFF"
                                     "b\xC3")
