@@ -1,11 +1,12 @@
 #include "crestline/clipper.h"
 
+#include "build_version.h"
 #include "crestline/processor.h"
 
 namespace kestrel::crestline {
 
 hostbridge::Info crestlineClipper::GetInfo() const {
-  return hostbridge::Info{id_, name_, "1.0.0", vendor_, "Fx|Distortion"};
+  return hostbridge::Info{id_, name_, kBuildVersion, vendor_, "Fx|Distortion"};
 }
 
 std::unique_ptr<framework::Processor> crestlineClipper::CreateProcessor() const {

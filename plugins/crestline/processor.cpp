@@ -7,24 +7,13 @@
 
 #include "core/format.h"
 #include "crestline/engine/engine.h"
+#include "crestline/quantize.h"
 #include "framework/bus/configuration.h"
 #include "framework/param/parameter.h"
 
 namespace kestrel::crestline {
 
 const Error ErrInvalidSampleRate = Error::New("invalid Crestline sample rate");
-
-double roundToFloat(double v) {
-  // Beyond FLT_MAX the conversion is not defined by the language; do what
-  // IEEE rounding does: up to half an ulp above FLT_MAX rounds down, from
-  // the halfway point on (a tie, to the even infinity) it overflows.
-  constexpr double kOverflow = 0x1.ffffffp127;
-  if (std::isfinite(v) && std::fabs(v) > FLT_MAX) {
-    const double mag = std::fabs(v) >= kOverflow ? INFINITY : FLT_MAX;
-    return std::copysign(mag, v);
-  }
-  return static_cast<double>(static_cast<float>(v));
-}
 
 Processor::Processor(bool legacy)
     : framework::BaseProcessor(bus::Configuration::Stereo()), legacy_(legacy) {
@@ -40,6 +29,12 @@ Processor::Processor(bool legacy)
       b.param().Max = row.max;
       b.param().Unit = std::string(row.unit);
       b.Steps(static_cast<int32_t>(row.steps));
+    }
+    // A stepped control reports the step the engine runs (halves to even),
+    // not the framework's rounding of halves away from zero.
+    if (row.steps > 0) {
+      const auto control = static_cast<ControlID>(id);
+      b.param().denormalizeFunc = [control](double n) { return Quantize(control, n); };
     }
     b.Default(first.values[id]);
     auto p = b.TryBuild().first;  // the table is valid; the result is not checked

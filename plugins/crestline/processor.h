@@ -25,10 +25,6 @@ class Engine;
 // A rate that is not positive and finite as a 32-bit float.
 extern const Error ErrInvalidSampleRate;  // "invalid Crestline sample rate"
 
-// The nearest 32-bit float, widened back (halves to even; beyond the largest
-// finite float the result is infinite exactly where the float conversion is).
-double roundToFloat(double v);
-
 class Processor final : public framework::BaseProcessor,
                         public framework::ControllerParameterProcessor,
                         public framework::StatefulProcessor,

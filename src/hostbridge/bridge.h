@@ -24,6 +24,10 @@ void BridgeGetFactoryInfo(char* vendor, char* url, char* email, int32_t* flags);
 int32_t BridgeCountClasses();
 kestrel::vst3::tresult BridgeGetClassInfo(int32_t index, char* cid, int32_t* cardinality,
                                           char* category, char* name);
+// The richer class records of IPluginFactory2 and IPluginFactory3, written
+// whole (the caller has zeroed them); kResultFalse for an index out of range.
+kestrel::vst3::tresult BridgeGetClassInfo2(int32_t index, kestrel::vst3::PClassInfo2* info);
+kestrel::vst3::tresult BridgeGetClassInfoUnicode(int32_t index, kestrel::vst3::PClassInfoW* info);
 // The new instance object with one reference, or null.
 kestrel::cabi::InstanceObject* BridgeCreateInstance(const char* cid);
 
@@ -77,8 +81,7 @@ kestrel::vst3::tresult BridgeEditControllerSetParamNormalized(uintptr_t handle, 
                                                               double value);
 kestrel::vst3::tresult BridgeEditControllerSetComponentHandler(
     uintptr_t handle, kestrel::vst3::IComponentHandler* handler);
-// The core view handle for createView(name), or 0.
-uintptr_t BridgeEditControllerCreateView(uintptr_t handle, const char* name);
+// createView: hostbridge/bridge_view.h.
 
 // --- IMidiMapping and IUnitInfo ---
 int32_t BridgeHasMIDIControllerMapping(uintptr_t handle);

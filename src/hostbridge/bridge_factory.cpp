@@ -31,6 +31,31 @@ FactoryInfo& globalFactoryInfo() {
 }
 
 namespace {
+// The component is its own controller, so it cannot be distributed (no
+// kDistributable), and it claims nothing about simple mode.
+constexpr uint32_t kClassFlags = 0;
+
+// Fills a PClassInfo2 or PClassInfoW record; `putText` writes one of the
+// fields whose character type differs between the two.
+template <typename Record, typename PutText>
+vst3::tresult fillClassInfo(int32_t index, Record* info, PutText putText) {
+  auto guard = factoryClasses().read();
+  if (info == nullptr || !guard || index < 0 || static_cast<size_t>(index) >= guard->size()) {
+    return vst3::kResultFalse;
+  }
+  const factoryClass& c = (*guard)[static_cast<size_t>(index)];
+  std::memcpy(info->cid, c.cid.data(), 16);
+  info->cardinality = vst3::kManyInstances;
+  copyFixedText(info->category, vst3::kClassCategorySize, vst3::kVstAudioEffectClass);
+  putText(info->name, vst3::kClassNameSize, c.name);
+  info->classFlags = kClassFlags;
+  copyFixedText(info->subCategories, vst3::kClassSubCategoriesSize, c.subCategories);
+  putText(info->vendor, vst3::kClassVendorSize, c.vendor);
+  putText(info->version, vst3::kClassVersionSize, c.version);
+  putText(info->sdkVersion, vst3::kClassVersionSize, vst3::kSdkVersionString);
+  return vst3::kResultOk;
+}
+
 std::mutex& registrationMu() {
   static auto* mu = new std::mutex();
   return *mu;
@@ -55,7 +80,7 @@ Error RegisterClasses(const std::vector<std::shared_ptr<const Plugin>>& plugins)
                                       fmt::Quote(info.ID).c_str()));
       }
     }
-    list->push_back(factoryClass{p, cid, info.Name});
+    list->push_back(factoryClass{p, cid, info.Name, info.Vendor, info.Version, info.Category});
   }
   std::lock_guard<std::mutex> lock(registrationMu());
   factoryClasses().publish(std::move(list));
@@ -118,6 +143,22 @@ tresult BridgeGetClassInfo(int32_t index, char* cid, int32_t* cardinality, char*
     copyFixedText(category, vst3::kClassCategorySize, vst3::kVstAudioEffectClass);
     copyFixedText(name, vst3::kClassNameSize, c.name);
     return vst3::kResultOk;
+  });
+}
+
+tresult BridgeGetClassInfo2(int32_t index, vst3::PClassInfo2* info) {
+  return contained("BridgeGetClassInfo2", vst3::kResultFalse, [&] {
+    return fillClassInfo(index, info, [](char* field, size_t size, std::string_view text) {
+      copyFixedText(field, size, text);
+    });
+  });
+}
+
+tresult BridgeGetClassInfoUnicode(int32_t index, vst3::PClassInfoW* info) {
+  return contained("BridgeGetClassInfoUnicode", vst3::kResultFalse, [&] {
+    return fillClassInfo(index, info, [](char16_t* field, size_t size, std::string_view text) {
+      putUTF16(field, text, size);
+    });
   });
 }
 

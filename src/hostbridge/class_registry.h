@@ -16,6 +16,10 @@ struct factoryClass {
   std::shared_ptr<const Plugin> plugin;
   std::array<uint8_t, 16> cid{};
   std::string name;
+  // What IPluginFactory2/3 add, read from the class's Info at registration.
+  std::string vendor;
+  std::string version;
+  std::string subCategories;
 };
 
 using factoryClassList = std::vector<factoryClass>;

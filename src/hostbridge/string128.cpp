@@ -10,13 +10,13 @@ namespace {
 constexpr size_t kUnits = 128;
 }
 
-void putUTF16(char16_t* field, std::string_view text) {
-  if (field == nullptr) return;
+void putUTF16(char16_t* field, std::string_view text, size_t size) {
+  if (field == nullptr || size == 0) return;
   const std::u16string units = utf::UTF8ToUTF16(text);
   size_t keep = units.size();
-  if (keep > kUnits - 1) {
-    keep = kUnits - 1;
-    if (utf::IsHighSurrogate(units[keep - 1])) --keep;
+  if (keep > size - 1) {
+    keep = size - 1;
+    if (keep > 0 && utf::IsHighSurrogate(units[keep - 1])) --keep;
   }
   std::memcpy(field, units.data(), keep * sizeof(char16_t));
   field[keep] = 0;

@@ -8,10 +8,11 @@
 
 namespace kestrel::hostbridge {
 
-// Writes `text` (UTF-8; invalid bytes become U+FFFD) into a String128 field:
-// at most 127 units, never ending on the high half of a surrogate pair, then
-// one zero unit. Units after the terminator keep their contents.
-void putUTF16(char16_t* field, std::string_view text);
+// Writes `text` (UTF-8; invalid bytes become U+FFFD) into a UTF-16 field of
+// `units` units (a String128 unless given): at most units - 1 units, never
+// ending on the high half of a surrogate pair, then one zero unit. Units
+// after the terminator keep their contents.
+void putUTF16(char16_t* field, std::string_view text, size_t units = 128);
 
 // The text of a String128 field: the units before the first zero (all 128
 // when there is none), decoded as UTF-16 (unpaired surrogates become U+FFFD).

@@ -238,6 +238,8 @@ inline constexpr int32_t kManyInstances = 0x7FFFFFFF;
 inline constexpr uint32_t kDistributable = 1;
 inline constexpr uint32_t kSimpleModeSupported = 2;
 inline constexpr char kVstAudioEffectClass[] = "Audio Module Class";
+// The interface version these declarations follow, as PClassInfo2 reports it.
+inline constexpr char kSdkVersionString[] = "VST 3.7.14";
 inline constexpr char kVstComponentControllerClass[] = "Component Controller Class";
 inline constexpr char kEditorViewType[] = "editor";
 inline constexpr char kPlatformTypeX11EmbedWindowID[] = "X11EmbedWindowID";

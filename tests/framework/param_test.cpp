@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "framework/param/parameter.h"
 
@@ -42,6 +43,23 @@ TEST(Parameter, SteppedConversionsRoundHalvesAwayFromZero) {
   auto q = build(2, -5, 0, 5, 0);
   EXPECT_EQ(q->Denormalize(0.5), -2);
   EXPECT_EQ(q->GetNormalized(), 1);
+}
+
+TEST(Parameter, EffectMappingReplacesTheBuiltInDenormalize) {
+  // An effect that rounds halves to even: the plain value and the text follow
+  // it, with the input clamped and NaN made 0 first; Normalize is unchanged.
+  auto p = build(1, 1, 16, 15, 1);
+  std::vector<double> seen;
+  p->denormalizeFunc = [&seen](double n) {
+    seen.push_back(n);
+    return std::nearbyint(1 + 15 * n);
+  };
+  EXPECT_EQ(p->Denormalize(0.5), 8);
+  EXPECT_EQ(p->FormatValue(0.5), "8");
+  EXPECT_EQ(p->Denormalize(kNaN), 1);
+  EXPECT_EQ(p->Denormalize(1.5), 16);
+  EXPECT_EQ(seen, (std::vector<double>{0.5, 0.5, 0, 1}));
+  EXPECT_EQ(p->Normalize(9), 8.0 / 15.0);
 }
 
 TEST(Parameter, ContinuousConversionsClampAndIgnoreNaN) {

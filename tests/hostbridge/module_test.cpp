@@ -74,23 +74,56 @@ TEST(Factory, InstancesOutliveTheFactory) {
   ASSERT_TRUE(m.AcquireFactory());
 }
 
-TEST(Factory, QueryInterfaceAnswersOnlyIPluginFactory) {
+// IPluginFactory2 and IPluginFactory3 extend IPluginFactory, so one object
+// and one table answer all three.
+TEST(Factory, QueryInterfaceAnswersTheThreeFactoryInterfaces) {
   auto get = reinterpret_cast<IPluginFactory* (*)()>(fixtureModule().Symbol("GetPluginFactory"));
   IPluginFactory* f = get();
-  for (const Uid* refused : {&kIPluginFactory2IID, &kIPluginFactory3IID, &kIComponentIID}) {
-    void* obj = reinterpret_cast<void*>(1);
-    EXPECT_EQ(f->lpVtbl->queryInterface(f, refused->data(), &obj), kNoInterface);
-    EXPECT_EQ(obj, nullptr);
-  }
+  void* obj = reinterpret_cast<void*>(1);
+  EXPECT_EQ(f->lpVtbl->queryInterface(f, kIComponentIID.data(), &obj), kNoInterface);
+  EXPECT_EQ(obj, nullptr);
   const uint32_t before = testhost::RefCount(f);
-  for (const Uid* answered : {&kFUnknownIID, &kIPluginFactoryIID}) {
+  for (const Uid* answered :
+       {&kFUnknownIID, &kIPluginFactoryIID, &kIPluginFactory2IID, &kIPluginFactory3IID}) {
     void* obj = nullptr;
     EXPECT_EQ(f->lpVtbl->queryInterface(f, answered->data(), &obj), kResultOk);
     EXPECT_EQ(obj, f);
+    EXPECT_EQ(testhost::RefCount(f), before + 1);
     f->lpVtbl->release(f);
   }
   EXPECT_EQ(testhost::RefCount(f), before);
   f->lpVtbl->release(f);
+}
+
+// setHostContext keeps one reference to the latest context, releases the
+// one it replaces, and lets go of the last one with the factory.
+TEST(Factory, HostContextIsKeptAndReleased) {
+  auto& m = fixtureModule();
+  auto get = reinterpret_cast<IPluginFactory* (*)()>(m.Symbol("GetPluginFactory"));
+  m.ReleaseFactory();
+  auto* f = static_cast<IPluginFactory*>(get());
+  auto* f3 = static_cast<IPluginFactory*>(testhost::Query(f, kIPluginFactory3IID));
+  ASSERT_NE(f3, nullptr);
+  const auto& t = *reinterpret_cast<const IPluginFactory3Vtbl*>(f3->lpVtbl);
+  testhost::RecordingHandler a, b;
+  auto* ua = reinterpret_cast<FUnknown*>(a.handler());
+  auto* ub = reinterpret_cast<FUnknown*>(b.handler());
+  EXPECT_EQ(t.setHostContext(f3, ua), kResultOk);
+  EXPECT_EQ(a.refs(), 2u);
+  EXPECT_EQ(t.setHostContext(f3, ua), kResultOk);  // the same context again
+  EXPECT_EQ(a.refs(), 2u);
+  EXPECT_EQ(t.setHostContext(f3, ub), kResultOk);
+  EXPECT_EQ(a.refs(), 1u);
+  EXPECT_EQ(b.refs(), 2u);
+  EXPECT_EQ(t.countClasses(f3), 2);  // nothing else changes
+  EXPECT_EQ(t.setHostContext(f3, nullptr), kResultOk);
+  EXPECT_EQ(b.refs(), 1u);
+  EXPECT_EQ(t.setHostContext(f3, ub), kResultOk);
+  f3->lpVtbl->release(f3);
+  EXPECT_EQ(b.refs(), 2u);
+  EXPECT_EQ(f->lpVtbl->release(f), 0u);  // the factory goes, and its context with it
+  EXPECT_EQ(b.refs(), 1u);
+  ASSERT_TRUE(m.AcquireFactory());
 }
 
 TEST(Factory, FactoryInfo) {

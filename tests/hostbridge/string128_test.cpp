@@ -41,6 +41,22 @@ TEST(String128, TruncatesWithoutSplittingAPair) {
   }
 }
 
+// The 64-unit fields of PClassInfoW follow the same rule at their own size.
+TEST(String128, ShorterFieldsKeepTheirSize) {
+  const std::string guitar = "\xF0\x9F\x8E\xB8";
+  const struct {
+    std::string text;
+    size_t units;
+  } cases[] = {{std::string(80, 'a'), 63}, {std::string(62, 'a') + guitar, 62}, {"abc", 3}};
+  for (const auto& c : cases) {
+    char16_t field[65];
+    for (auto& u : field) u = u'#';
+    putUTF16(field, c.text, 64);
+    EXPECT_EQ(unitsBeforeZero(field), c.units);
+    EXPECT_EQ(field[64], u'#');  // nothing written past the field
+  }
+}
+
 TEST(String128, InvalidUTF8BecomesReplacementAndTakeDecodes) {
   char16_t field[128];
   putUTF16(field, "a\xFFz");

@@ -127,7 +127,8 @@ def render(prog, rate, L, R):
             x = x * ig
             a = s1.process(x, ch); b = s2.process(a, ch)
             y = clip(b) if hc else b
-            dst.append(f32(y * og))
+            o = f32(y * og)
+            dst.append(math.copysign(0.0, o) if abs(o) < 2.0 ** -126 else o)  # no subnormals
     return outL, outR
 
 def write_wav(path, rate, L, R):

@@ -134,7 +134,7 @@ std::string restoredLine(const std::string& report, const std::string& title) {
 TEST(CrestlineState, WrittenStateRestoresTheValues) {
   TempDir dir;
   RunResult w = RunProgram(kTool, {"state", kBundle, "--out", dir / "s.bin", "--program", "Light",
-                                   "--param", "0=3dB", "--param", "8=On", "--param", "3=0.25"});
+                                   "--param", "0=3dB", "--param", "8=On", "--param", "3=0.25n"});
   ASSERT_EQ(w.exitCode, 0) << w.err;
   ASSERT_TRUE(FileExists(dir / "s.bin"));
 
@@ -163,6 +163,53 @@ TEST(CrestlineState, WrittenStateRestoresTheValues) {
   EXPECT_EQ(ReadFile(dir / "s2.bin"), ReadFile(dir / "s.bin"));
 }
 
+// Each way a user names a parameter and writes its value, read back from the
+// state it produces.
+TEST(CrestlineParam, IdsTitlesUnitsTextsAndNormalisedValues) {
+  TempDir dir;
+  const struct {
+    std::string arg;
+    std::string title;
+    std::string text;
+  } cases[] = {
+      {"1=8", "Stage 1: Oversampling Factor", " 8"},
+      {"stage 1: oversampling factor=2", "Stage 1: Oversampling Factor", " 2"},
+      {"1=0.4667n", "Stage 1: Oversampling Factor", " 8"},
+      {"Input Gain=3", "Input Gain", "3.00 dB"},
+      {"0=-2.5 dB", "Input Gain", "-2.50 dB"},
+      {"0=0.75n", "Input Gain", "3.00 dB"},
+      {"3=25%", "Stage 1: Transition Bandwidth", "25.00 %"},
+      {"8=on", "Hard Clip", " On"},
+      {"Hard Clip=1", "Hard Clip", " On"},
+      {"Program=clip art!", "Program", " Clip Art!"},
+  };
+  for (const auto& c : cases) {
+    RunResult w = RunProgram(kTool, {"state", kBundle, "--out", dir / "s.bin", "--param", c.arg});
+    ASSERT_EQ(w.exitCode, 0) << c.arg << "\n" << w.err;
+    RunResult r = RunProgram(kTool, {"state", kBundle, "--in", dir / "s.bin"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string line = restoredLine(r.out, c.title);
+    EXPECT_NE(line.find(c.text), std::string::npos) << c.arg << ": " << line;
+  }
+  // Automation names the parameter by a title with colons in it.
+  Audio in{2, kRate, std::vector<float>(2 * 400, 0.5f)};
+  WriteAudio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  RunResult r = RunProgram(
+      kTool, {"render", kBundle, "--in", dir / "in.wav", "--out", dir / "out.wav", "--program",
+              "Bypass", "--block", "64", "--automate", "Output Gain:0.005:-6dB"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  Audio out = ReadAudio(dir / "out.wav");
+  EXPECT_EQ(out.samples[2 * 239], 0.5f);
+  EXPECT_NEAR(out.samples[2 * 240], 0.5 * std::pow(10.0, -6.0 / 20), 1e-6);
+  RunResult colon = RunProgram(
+      kTool, {"state", kBundle, "--out", dir / "s.bin", "--param", "Stage 2: Filter Order=8"});
+  EXPECT_EQ(colon.exitCode, 0) << colon.err;
+  RunResult automateColon =
+      RunProgram(kTool, {"render", kBundle, "--in", dir / "in.wav", "--out", dir / "out2.wav",
+                         "--automate", "Stage 2: Filter Order:0.001:4"});
+  EXPECT_EQ(automateColon.exitCode, 0) << automateColon.err;
+}
+
 TEST(CrestlineInfo, JsonDescribesBothClasses) {
   RunResult r = RunProgram(kTool, {"info", "--json", kBundle});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -175,6 +222,10 @@ TEST(CrestlineInfo, JsonDescribesBothClasses) {
   EXPECT_EQ(classes[1]["name"].string, "Crestline (2008)");
   for (const auto& c : classes) {
     EXPECT_EQ(c["category"].string, "Audio Module Class");
+    EXPECT_EQ(c["subCategories"].string, "Fx|Distortion");
+    EXPECT_EQ(c["version"].string, "1.0.0");
+    EXPECT_EQ(c["sdkVersion"].string, "VST 3.7.14");
+    EXPECT_EQ(c["unicode"]["name"].string, c["name"].string);
     EXPECT_EQ(c["cid"].string.size(), 32u);
     EXPECT_EQ(c["cid"].string.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_EQ(c["cardinality"].number, 2147483647);
@@ -199,6 +250,13 @@ TEST(CrestlineInfo, JsonDescribesBothClasses) {
   ASSERT_EQ(text.exitCode, 0) << text.err;
   EXPECT_NE(text.out.find(classes[0]["cid"].string), std::string::npos);
   EXPECT_NE(text.out.find("Stage 2: Transition Bandwidth"), std::string::npos);
+  EXPECT_NE(text.out.find("IPluginFactory3"), std::string::npos);
+  EXPECT_NE(text.out.find("subcategory  Fx|Distortion"), std::string::npos);
+
+  // The tool reports the same build version as the classes.
+  RunResult v = RunProgram(kTool, {"--version"});
+  EXPECT_EQ(v.exitCode, 0);
+  EXPECT_EQ(v.out, "crestline " + classes[0]["version"].string + "\n");
 }
 
 TEST(ModuleInfo, WritesTheClassesOfTheModule) {
@@ -282,14 +340,20 @@ TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
       {{"render", kBundle, "--in", dir / "missing.wav", "--out", out}, "cannot read"},
       {{"render", kBundle, "--in", dir / "junk.wav", "--out", out}, "cannot read"},
       {{"render", kBundle, "--in", dir / "three.wav", "--out", out}, "has 3 channels"},
-      {render({"--param", "0=7dB"}), "outside -6..6dB"},
-      {render({"--param", "0=1.5"}), "outside 0..1"},
-      {render({"--param", "0=loud"}), "is not accepted by parameter 0"},
-      {render({"--param", "8=Maybe"}), "is not accepted by parameter 8"},
+      {render({"--param", "0=7dB"}),
+       "parameter 0 (\"Input Gain\") does not accept \"7dB\": give -6..6 dB, or 0..1n"},
+      {render({"--param", "0=1.5n"}), "does not accept \"1.5n\""},
+      {render({"--param", "0=loud"}), "parameter 0 (\"Input Gain\") does not accept \"loud\""},
+      {render({"--param", "1=2.5"}), "give a whole number 1..16"},
+      {render({"--param", "1=17"}), "give a whole number 1..16"},
+      {render({"--param", "8=Maybe"}), "does not accept \"Maybe\": give one of Off, On, or 0..1n"},
+      {render({"--param", "Program=3"}), "give one of Default, Bypass, Light,"},
       {render({"--param", "42=0.5"}), "no parameter with id 42"},
-      {render({"--param", "0"}), "ID=VALUE"},
+      {render({"--param", "Gain=1"}), "no parameter with id or title \"Gain\""},
+      {render({"--param", "0"}), "PARAM=VALUE"},
+      {render({"--automate", "7:0:9dB"}), "parameter 7 (\"Output Gain\") does not accept"},
       {render({"--automate", "7:-1:0.5"}), "invalid time"},
-      {render({"--automate", "7:1"}), "ID:SECONDS:VALUE"},
+      {render({"--automate", "7:1"}), "PARAM:SECONDS:VALUE"},
       {render({"--program", "Nope"}), "no program named \"Nope\""},
       {render({"--program", "9"}), "no program 9"},
       {render({"--block", "0"}), "invalid block size"},

@@ -119,18 +119,23 @@ Module::Module(const std::string& bundle) {
     closeAndFail(path_ + ": GetPluginFactory returned no factory");
   }
 
-  // Class list, with the richer IPluginFactory2 records when offered.
-  // An IPluginFactory2 object is one pointer to its (longer) table.
+  // Class list, with the richer IPluginFactory2 and IPluginFactory3 records
+  // when offered. Each is one pointer to its (longer) table.
   struct Factory2 {
     const IPluginFactory2Vtbl* lpVtbl;
-  }* f2 = nullptr;
-  {
+  };
+  struct Factory3 {
+    const IPluginFactory3Vtbl* lpVtbl;
+  };
+  auto query = [&](const Uid& iid) -> void* {
     void* obj = nullptr;
-    if (factory_->lpVtbl->queryInterface(factory_, kIPluginFactory2IID.data(), &obj) == kResultOk &&
-        obj != nullptr) {
-      f2 = static_cast<Factory2*>(obj);
-    }
-  }
+    if (factory_->lpVtbl->queryInterface(factory_, iid.data(), &obj) != kResultOk) return nullptr;
+    return obj;
+  };
+  auto* f2 = static_cast<Factory2*>(query(kIPluginFactory2IID));
+  auto* f3 = static_cast<Factory3*>(query(kIPluginFactory3IID));
+  hasFactory2_ = f2 != nullptr;
+  hasFactory3_ = f3 != nullptr;
   int32_t count = factory_->lpVtbl->countClasses(factory_);
   for (int32_t i = 0; i < count; ++i) {
     PClassInfo info{};
@@ -152,8 +157,18 @@ Module::Module(const std::string& bundle) {
         c.sdkVersion = FromField(info2.sdkVersion, sizeof info2.sdkVersion);
       }
     }
+    if (f3 != nullptr) {
+      PClassInfoW infoW{};
+      if (f3->lpVtbl->getClassInfoUnicode(f3, i, &infoW) == kResultOk) {
+        c.hasInfoW = true;
+        c.unicodeName = FromUtf16(infoW.name, 64);
+        c.unicodeVendor = FromUtf16(infoW.vendor, 64);
+        c.unicodeVersion = FromUtf16(infoW.version, 64);
+      }
+    }
     classes_.push_back(c);
   }
+  ReleaseInterface(f3);
   ReleaseInterface(f2);
 }
 

@@ -31,6 +31,11 @@ struct ClassDescription {
   std::string vendor;
   std::string version;
   std::string sdkVersion;
+  // From IPluginFactory3 when the factory offers it: the UTF-16 texts, decoded.
+  bool hasInfoW = false;
+  std::string unicodeName;
+  std::string unicodeVendor;
+  std::string unicodeVersion;
 
   // The 32 upper-case hex digits of the class id.
   std::string CidString() const;
@@ -56,6 +61,9 @@ class Module {
   vst3::IPluginFactory* factory() const { return factory_; }
 
   FactoryDescription Factory() const;
+  // Which of IPluginFactory2 and IPluginFactory3 the factory answers.
+  bool hasFactory2() const { return hasFactory2_; }
+  bool hasFactory3() const { return hasFactory3_; }
   const std::vector<ClassDescription>& Classes() const { return classes_; }
   // A class by index ("0") or by name (exact, then ignoring case); throws
   // Failure when none matches.
@@ -69,6 +77,8 @@ class Module {
   void* handle_ = nullptr;
   bool entered_ = false;
   vst3::IPluginFactory* factory_ = nullptr;
+  bool hasFactory2_ = false;
+  bool hasFactory3_ = false;
   std::vector<ClassDescription> classes_;
 };
 

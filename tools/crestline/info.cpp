@@ -25,6 +25,13 @@ std::string factoryFlagNames(int32_t flags) {
   return out;
 }
 
+std::string classFlagNames(uint32_t flags) {
+  std::string out;
+  if (flags & kDistributable) out += "Distributable";
+  if (flags & kSimpleModeSupported) out += std::string(out.empty() ? "" : ", ") + "Simple Mode";
+  return out.empty() ? "none" : out;
+}
+
 std::vector<std::string> paramFlagNames(int32_t flags) {
   std::vector<std::string> out;
   const std::pair<int32_t, const char*> names[] = {
@@ -99,6 +106,12 @@ Json toJson(const ClassReport& r) {
     c.Set("sdkVersion", r.cls.sdkVersion);
     c.Set("classFlags", r.cls.classFlags);
   }
+  if (r.cls.hasInfoW) {
+    Json& w = c.Set("unicode", Json::Object());
+    w.Set("name", r.cls.unicodeName);
+    w.Set("vendor", r.cls.unicodeVendor);
+    w.Set("version", r.cls.unicodeVersion);
+  }
   if (!r.error.empty()) c.Set("error", r.error);
   if (!r.cls.IsAudioEffect()) return c;
   Json& buses = c.Set("buses", Json::Array());
@@ -146,6 +159,9 @@ void printText(const Module& module, const FactoryDescription& f,
   std::printf("factory  vendor \"%s\", url \"%s\", e-mail \"%s\", flags %s (%s)\n",
               f.vendor.c_str(), f.url.c_str(), f.email.c_str(),
               hex32(static_cast<uint32_t>(f.flags)).c_str(), factoryFlagNames(f.flags).c_str());
+  std::printf("factory  interfaces IPluginFactory%s%s\n",
+              module.hasFactory2() ? ", IPluginFactory2" : "",
+              module.hasFactory3() ? ", IPluginFactory3" : "");
   std::printf("classes  %zu\n", reports.size());
   for (const auto& r : reports) {
     std::printf("\nclass %d  \"%s\"\n", r.cls.index, r.cls.name.c_str());
@@ -157,6 +173,12 @@ void printText(const Module& module, const FactoryDescription& f,
     if (r.cls.hasInfo2) {
       std::printf("  vendor       %s\n  version      %s\n  subcategory  %s\n", r.cls.vendor.c_str(),
                   r.cls.version.c_str(), r.cls.subCategories.c_str());
+      std::printf("  sdk version  %s\n  class flags  %s (%s)\n", r.cls.sdkVersion.c_str(),
+                  hex32(r.cls.classFlags).c_str(), classFlagNames(r.cls.classFlags).c_str());
+    }
+    if (r.cls.hasInfoW) {
+      std::printf("  unicode      \"%s\" by \"%s\", version %s\n", r.cls.unicodeName.c_str(),
+                  r.cls.unicodeVendor.c_str(), r.cls.unicodeVersion.c_str());
     }
     if (!r.error.empty()) {
       std::printf("  error        %s\n", r.error.c_str());
@@ -214,6 +236,10 @@ void RunInfo(const std::vector<std::string>& args) {
   factory.Set("url", f.url);
   factory.Set("email", f.email);
   factory.Set("flags", f.flags);
+  Json& faces = factory.Set("interfaces", Json::Array());
+  faces.Push("IPluginFactory");
+  if (module.hasFactory2()) faces.Push("IPluginFactory2");
+  if (module.hasFactory3()) faces.Push("IPluginFactory3");
   Json& classes = root.Set("classes", Json::Array());
   for (const auto& r : reports) classes.Push(toJson(r));
   std::fputs(root.Dump().c_str(), stdout);

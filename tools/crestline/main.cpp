@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../common/failure.h"
+#include "build_version.h"
 #include "commands.h"
 
 namespace {
@@ -16,17 +17,18 @@ const char kUsage[] =
     "usage:\n"
     "  crestline info [--json] BUNDLE\n"
     "  crestline render BUNDLE --in IN --out OUT.wav [--class N|NAME] [--program N|NAME]\n"
-    "                   [--param ID=VALUE]... [--automate ID:SECONDS:VALUE]... [--block N]\n"
+    "                   [--param PARAM=VALUE]... [--automate PARAM:SECONDS:VALUE]... [--block N]\n"
     "                   [--state-in FILE] [--state-out FILE]\n"
     "  crestline state BUNDLE --out FILE [--class N|NAME] [--program N|NAME] [--param "
-    "ID=VALUE]...\n"
+    "PARAM=VALUE]...\n"
     "  crestline state BUNDLE --in FILE [--class N|NAME]\n"
     "  crestline demo BUNDLE [--out-dir DIR]\n"
+    "  crestline --version\n"
     "\n"
-    "BUNDLE is a .vst3 folder or the module's .so file. VALUE is normalised (0..1), or a\n"
-    "plain value with the parameter's unit (0=3dB, 3=99.5%), or a text the plug-in accepts\n"
-    "(8=On).\n";
-
+    "BUNDLE is a .vst3 folder or the module's .so file. PARAM is a parameter's id or its\n"
+    "title (ignoring case). VALUE is read as the plug-in reads typed text, with or without\n"
+    "the unit (1=8, \"Input Gain=3\", 0=3dB, 8=on, Program=Light); a number with a trailing\n"
+    "n is a normalised value (1=0.4667n).\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
       RunState(args);
     } else if (command == "demo") {
       RunDemo(args);
+    } else if (command == "--version" || command == "version") {
+      std::printf("crestline %s\n", kestrel::kBuildVersion);
     } else if (command == "help" || command == "--help" || command == "-h") {
       std::fputs(kUsage, stdout);
     } else {

@@ -53,74 +53,126 @@ std::string fmt(double v) {
   return buf;
 }
 
+bool isList(const ParameterDescription& p) {
+  return (p.flags & vst3::kIsList) != 0;
+}
+
+// What `param` accepts, for the refusal line.
+std::string acceptedValues(const Instance& instance, const ParameterDescription& p) {
+  std::string what;
+  if (isList(p)) {
+    what = "one of ";
+    for (int32_t k = 0; k <= p.stepCount; ++k) {
+      what += (k > 0 ? ", " : "") +
+              instance.ValueToString(p.id, p.stepCount > 0 ? double(k) / p.stepCount : 0.0);
+    }
+  } else {
+    double lo = instance.ToPlain(p.id, 0), hi = instance.ToPlain(p.id, 1);
+    if (lo > hi) std::swap(lo, hi);
+    what = (p.stepCount > 0 ? "a whole number " : "") + fmt(lo) + ".." + fmt(hi) +
+           (p.units.empty() ? "" : " " + p.units);
+  }
+  return what + ", or 0..1n for a normalised value";
+}
+
+[[noreturn]] void refuse(const Instance& instance, const ParameterDescription& p,
+                         const std::string& text) {
+  Fail(describe(p) + " does not accept \"" + text + "\": give " + acceptedValues(instance, p));
+}
+
+// A plain number for a parameter that is not a list must lie in its range
+// and, when stepped, on one of its steps: the plug-in would otherwise clamp
+// or round it without a word.
+bool plainNumberFits(const Instance& instance, const ParameterDescription& p, double x) {
+  double lo = instance.ToPlain(p.id, 0), hi = instance.ToPlain(p.id, 1);
+  if (lo > hi) std::swap(lo, hi);
+  const double tolerance = 1e-9 * std::max(1.0, std::fabs(x));
+  if (x < lo - tolerance || x > hi + tolerance) return false;
+  if (p.stepCount <= 0 || hi == lo) return true;
+  const double k = std::round((x - lo) / (hi - lo) * p.stepCount);
+  return std::fabs(instance.ToPlain(p.id, k / p.stepCount) - x) <= tolerance;
+}
+
+// The value the plug-in reads from `text`, if it reads one.
+bool pluginValue(const Instance& instance, const ParameterDescription& p, const std::string& text,
+                 double* out) {
+  double v = 0;
+  if (!instance.StringToValue(p.id, text, &v) || !std::isfinite(v) || v < 0 || v > 1) return false;
+  *out = v;
+  return true;
+}
+
+// "3dB" or "3 dB" without its unit (ignoring case), or the text itself.
+std::string withoutUnit(const ParameterDescription& p, const std::string& text) {
+  const std::string& u = p.units;
+  if (u.empty() || text.size() <= u.size()) return text;
+  if (lower(text.substr(text.size() - u.size())) != lower(u)) return text;
+  return trim(text.substr(0, text.size() - u.size()));
+}
+
 }  // namespace
 
-double ParseParamValue(const Instance& instance, vst3::ParamID id, const std::string& raw) {
-  auto param = instance.FindParameter(id);
-  if (!param) Fail("no parameter with id " + std::to_string(id));
-  std::string text = trim(raw);
-  if (text.empty()) Fail("empty value for " + describe(*param));
+ParameterDescription FindParameter(const Instance& instance, const std::string& raw) {
+  const std::string which = trim(raw);
+  long id = 0;
+  if (parseIndex(which, &id)) {
+    if (auto p = instance.FindParameter(static_cast<vst3::ParamID>(id))) return *p;
+    Fail("no parameter with id " + which);
+  }
+  const auto params = instance.Parameters();
+  for (const auto& p : params) {
+    if (lower(p.title) == lower(which)) return p;
+  }
+  Fail("no parameter with id or title \"" + which + "\" (" + std::to_string(params.size()) +
+       " parameters; crestline info lists them)");
+}
+
+double ParseParamValue(const Instance& instance, const ParameterDescription& p,
+                       const std::string& raw) {
+  const std::string text = trim(raw);
+  if (text.empty()) refuse(instance, p, text);
 
   double v = 0;
-  if (parseNumber(text, &v)) {
-    if (v < 0 || v > 1) {
-      std::string hint = param->units.empty() ? ""
-                                              : " or a plain value with its unit, e.g. " +
-                                                    fmt(instance.ToPlain(id, 0.5)) + param->units;
-      Fail("value " + text + " for " + describe(*param) +
-           " is outside 0..1; give a normalised value" + hint);
+  if (text.back() == 'n' && parseNumber(trim(text.substr(0, text.size() - 1)), &v)) {
+    if (v < 0 || v > 1) refuse(instance, p, text);
+    return v;
+  }
+  const std::string bare = withoutUnit(p, text);
+  double plain = 0;
+  if (!isList(p) && parseNumber(bare, &plain)) {
+    if (!plainNumberFits(instance, p, plain) || !pluginValue(instance, p, bare, &v)) {
+      refuse(instance, p, text);
     }
     return v;
   }
-
-  if (!param->units.empty() && text.size() > param->units.size() &&
-      lower(text.substr(text.size() - param->units.size())) == lower(param->units)) {
-    std::string number = trim(text.substr(0, text.size() - param->units.size()));
-    double plain = 0;
-    if (parseNumber(number, &plain)) {
-      double lo = instance.ToPlain(id, 0), hi = instance.ToPlain(id, 1);
-      if (lo > hi) std::swap(lo, hi);
-      if (plain < lo || plain > hi) {
-        Fail("value " + text + " for " + describe(*param) + " is outside " + fmt(lo) + ".." +
-             fmt(hi) + param->units);
-      }
-      return instance.ToNormalized(id, plain);
-    }
-  }
-
-  if (instance.StringToValue(id, text, &v) && std::isfinite(v)) return v;
-  Fail("value \"" + text + "\" is not accepted by " + describe(*param));
+  if (pluginValue(instance, p, text, &v) || pluginValue(instance, p, bare, &v)) return v;
+  refuse(instance, p, text);
 }
 
 ParamAssignment ParseParamAssignment(const Instance& instance, const std::string& text) {
   auto eq = text.find('=');
-  if (eq == std::string::npos) Fail("--param needs ID=VALUE, got \"" + text + "\"");
-  long id = 0;
-  std::string idText = trim(text.substr(0, eq));
-  if (!parseIndex(idText, &id)) Fail("invalid parameter id \"" + idText + "\" in --param " + text);
-  ParamAssignment a;
-  a.id = static_cast<vst3::ParamID>(id);
-  a.value = ParseParamValue(instance, a.id, text.substr(eq + 1));
-  return a;
+  if (eq == std::string::npos) Fail("--param needs PARAM=VALUE, got \"" + text + "\"");
+  ParameterDescription p = FindParameter(instance, text.substr(0, eq));
+  return ParamAssignment{p.id, ParseParamValue(instance, p, text.substr(eq + 1))};
 }
 
 AutomationPoint ParseAutomationPoint(const Instance& instance, const std::string& text,
                                      double sampleRate) {
-  auto c1 = text.find(':');
-  auto c2 = c1 == std::string::npos ? std::string::npos : text.find(':', c1 + 1);
-  if (c2 == std::string::npos) Fail("--automate needs ID:SECONDS:VALUE, got \"" + text + "\"");
-  long id = 0;
-  std::string idText = trim(text.substr(0, c1));
-  if (!parseIndex(idText, &id))
-    Fail("invalid parameter id \"" + idText + "\" in --automate " + text);
+  // From the right: titles such as "Stage 1: Filter Order" hold colons.
+  auto c2 = text.rfind(':');
+  auto c1 = c2 == std::string::npos || c2 == 0 ? std::string::npos : text.rfind(':', c2 - 1);
+  if (c1 == std::string::npos) {
+    Fail("--automate needs PARAM:SECONDS:VALUE, got \"" + text + "\"");
+  }
+  ParameterDescription param = FindParameter(instance, text.substr(0, c1));
   double seconds = 0;
   std::string secText = trim(text.substr(c1 + 1, c2 - c1 - 1));
   if (!parseNumber(secText, &seconds) || seconds < 0) {
     Fail("invalid time \"" + secText + "\" in --automate " + text + " (seconds, 0 or more)");
   }
   AutomationPoint p;
-  p.id = static_cast<vst3::ParamID>(id);
-  p.value = ParseParamValue(instance, p.id, text.substr(c2 + 1));
+  p.id = param.id;
+  p.value = ParseParamValue(instance, param, text.substr(c2 + 1));
   double s = std::round(seconds * sampleRate);  // halves away from zero
   if (s > 9.0e15) Fail("time " + secText + " in --automate " + text + " is too large");
   p.sample = static_cast<int64_t>(s);

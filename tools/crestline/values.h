@@ -1,6 +1,8 @@
-// Parameter values as the user writes them on the command line: a normalised
-// number (0..1), a plain number followed by the parameter's unit ("3dB",
-// "99.5%"), or a text the plug-in's own getParamValueByString accepts ("On").
+// Parameter values as the user writes them on the command line. A parameter
+// is named by its id or its title (exact, ignoring case). A value is read the
+// way the plug-in reads typed text (its own getParamValueByString), after an
+// optional unit suffix is dropped ("8", "3dB", "-0.5 dB", "On", "Light"); a
+// number with a trailing "n" is a normalised value ("0.4667n").
 #pragma once
 
 #include <string>
@@ -15,14 +17,19 @@ struct ParamAssignment {
   double value = 0;  // normalised
 };
 
-// "ID=VALUE"; throws Failure for an unknown id or a refused value.
+// The parameter named by `which` (an id or a title); throws Failure when none
+// matches.
+ParameterDescription FindParameter(const Instance& instance, const std::string& which);
+// "PARAM=VALUE"; throws Failure for an unknown parameter or a refused value.
 ParamAssignment ParseParamAssignment(const Instance& instance, const std::string& text);
-// "ID:SECONDS:VALUE" at `sampleRate`: the point lands on sample
-// round(SECONDS * rate).
+// "PARAM:SECONDS:VALUE" at `sampleRate`: the point lands on sample
+// round(SECONDS * rate). The title may itself hold colons.
 AutomationPoint ParseAutomationPoint(const Instance& instance, const std::string& text,
                                      double sampleRate);
-// The normalised value of VALUE for parameter `id`.
-double ParseParamValue(const Instance& instance, vst3::ParamID id, const std::string& text);
+// The normalised value of VALUE for `param`; a refusal is one line that names
+// the parameter and what it accepts.
+double ParseParamValue(const Instance& instance, const ParameterDescription& param,
+                       const std::string& text);
 
 // Program by index or name (exact, then ignoring case) in the first program
 // list; throws Failure when none matches.

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include "crestline/engine/clip.h"
+#include "crestline/quantize.h"
 
 namespace kestrel::crestline {
 
@@ -17,18 +18,6 @@ namespace {
 
 // The 32-bit float nearest 0.999999: the per-channel-sample peak decay.
 constexpr float kPeakDecay = 0.999999f;
-
-double roundToFloat(double v) {
-  return static_cast<double>(static_cast<float>(v));
-}
-
-// Nearest integer, halves to the even neighbour (independent of the
-// floating-point rounding mode).
-double roundHalfEven(double v) {
-  const double r = std::round(v);
-  if (std::fabs(v - std::trunc(v)) == 0.5) return 2 * std::round(v / 2);
-  return r;
-}
 
 int toInt(double v) {
   return static_cast<int>(std::clamp(v, -1e9, 1e9));
@@ -72,10 +61,20 @@ inline void updatePeaks(std::array<float, 3>& peaks, __m128d x, __m128d s1, __m1
   }
 }
 
+// Subnormal 32-bit results (magnitudes below 2^-126, about -758 dBFS) leave as
+// zeros of the same sign: hosts and plug-ins downstream that do not flush
+// them slow down sharply on them. Every other value keeps its bits.
+inline __m128 flushSubnormals(__m128 v) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 tiny =
+      _mm_cmplt_ps(_mm_andnot_ps(sign, v), _mm_set1_ps(std::numeric_limits<float>::min()));
+  return _mm_andnot_ps(_mm_andnot_ps(sign, tiny), v);
+}
+
 inline void frameOutput(float* out0, float* out1, size_t i, __m128d s2, bool hardClip,
                         __m128d outputGain) {
   const __m128d y = hardClip ? clip(s2) : s2;
-  const __m128 out = _mm_cvtpd_ps(_mm_mul_pd(y, outputGain));
+  const __m128 out = flushSubnormals(_mm_cvtpd_ps(_mm_mul_pd(y, outputGain)));
   _mm_store_ss(out0 + i, out);
   _mm_store_ss(out1 + i, _mm_shuffle_ps(out, out, 1));
 }
@@ -218,10 +217,7 @@ float Engine::Meter(int k) const {
 void Engine::updateSettings(const std::array<param::Parameter*, kControls>& controls) {
   std::array<double, kControls> p;
   for (int id = 0; id < kControls; ++id) {
-    const param::Parameter& c = *controls[id];
-    double v = roundToFloat(c.Min + c.GetNormalized() * (c.Max - c.Min));
-    if (c.StepCount > 0) v = roundHalfEven(v);
-    p[id] = v;
+    p[id] = Quantize(static_cast<ControlID>(id), controls[id]->GetNormalized());
   }
   if (configured_ && p == applied_) return;
   stages_[0].Configure(toInt(p[1]), toInt(p[2]), p[3], rate_);

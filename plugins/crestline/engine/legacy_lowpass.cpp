@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dsp/filter/design/lowpass_rbj.h"
 
@@ -35,9 +36,22 @@ int legacyDesign(int newOrder, double cutoff, double fs,
   return order;
 }
 
+bool sameLegacyDesign(int orderA, const std::array<dsp::Coefficients, legacyLowPass::kSections>& a,
+                      int orderB,
+                      const std::array<dsp::Coefficients, legacyLowPass::kSections>& b) {
+  if (orderA != orderB) return false;
+  const size_t used = static_cast<size_t>((orderA + 1) / 2);
+  return std::memcmp(a.data(), b.data(), used * sizeof(dsp::Coefficients)) == 0;
+}
+
 void legacyLowPass::configure(int newOrder, double cutoff, double fs) {
-  std::array<dsp::Coefficients, kSections> design;
-  order = legacyDesign(newOrder, cutoff, fs, design);
+  std::array<dsp::Coefficients, kSections> design, current;
+  const int next = legacyDesign(newOrder, cutoff, fs, design);
+  for (int i = 0; i < (order + 1) / 2; ++i) current[i] = poles[i].coefficients;
+  if (!sameLegacyDesign(order, current, next, design)) {
+    for (dsp::Section& s : poles) s.Reset();
+  }
+  order = next;
   for (int i = 0; i < (order + 1) / 2; ++i) poles[i].coefficients = design[i];
 }
 

@@ -2,7 +2,8 @@
 // each channel with its own history (channel 0 in the low SSE2 lane, channel
 // 1 in the high lane). Each lane computes exactly what a legacyLowPass with
 // the same configuration computes for that channel; like it, the history is
-// kept across every reconfiguration and there is no output guard.
+// kept while the design stays the same, cleared when it changes, and there is
+// no output guard.
 #pragma once
 
 #include <emmintrin.h>

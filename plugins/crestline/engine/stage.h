@@ -19,7 +19,7 @@ class Stage {
 
   // Rebuilds the filters only when factor, order or width differs from the
   // stored values. The current class's filters then restart from silence;
-  // the legacy filters keep their history.
+  // the legacy filters do so only when their design changes.
   void Configure(int factor, int order, double width, double rate);
 
   // One host-rate sample of both channels, for a stage whose class is known

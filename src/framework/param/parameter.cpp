@@ -126,6 +126,7 @@ double Parameter::Normalize(double plain) const {
 double Parameter::Denormalize(double n) const {
   if (std::isnan(n)) n = 0;
   n = clamp01(n);
+  if (denormalizeFunc) return denormalizeFunc(n);
   if (StepCount > 0) return std::round(static_cast<double>(StepCount) * n) + Min;
   if (logarithmicFactor <= 0) return n * (Max - Min) + Min;
   if (n == 0) return Min;

@@ -67,6 +67,11 @@ class Parameter {
   double logarithmicScale = 0;
   std::function<std::string(double plain)> formatFunc;
   std::function<Result<double>(std::string_view text)> parseFunc;
+  // An effect's own mapping of a normalised value (already clamped to 0..1,
+  // NaN made 0) to the plain value it runs; when set, Denormalize uses it in
+  // place of the built-in conversion, and with it the host's plain value and
+  // text. Called on any thread that converts; must not block.
+  std::function<double(double normalized)> denormalizeFunc;
   std::atomic<Smoother*> smoother{nullptr};
 
   double Normalize(double plain) const;

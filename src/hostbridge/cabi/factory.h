@@ -11,12 +11,17 @@
 
 namespace kestrel::cabi {
 
+// One table serves IPluginFactory, IPluginFactory2 and IPluginFactory3: each
+// extends the one before it, so the same object answers all three.
 struct PluginFactory {
-  const vst3::IPluginFactoryVtbl* vtbl;
+  const vst3::IPluginFactory3Vtbl* vtbl;
   std::atomic<uint32_t> refCount;
+  // The context the host gave setHostContext (one reference held), or null;
+  // guarded by the factory lock, released with the factory.
+  vst3::FUnknown* hostContext;
 };
 
-extern const vst3::IPluginFactoryVtbl factoryVtbl;
+extern const vst3::IPluginFactory3Vtbl factoryVtbl;
 
 }  // namespace kestrel::cabi
 

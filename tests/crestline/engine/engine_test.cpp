@@ -9,6 +9,7 @@
 #include <random>
 
 #include "crestline/engine/engine_fixture.h"
+#include "crestline/engine/reference_engine.h"
 
 namespace kestrel::crestline {
 namespace {
@@ -191,7 +192,10 @@ TEST(Engine, OnlyAStageOwnMovesRestartItsFilters) {
       {"stage 2 order", false, stage2, 5, 8, true},
       {"stage 2 width", false, stage2, 6, 70, true},
       {"stage 2 width, stage 1 keeps its state", false, both, 6, 70, false},
-      {"legacy stage 1 width", true, stage1, 3, 80, false},
+      {"legacy stage 1 width", true, stage1, 3, 80, true},
+      {"legacy stage 2 order", true, stage2, 5, 8, true},
+      // Both widths put the cutoff at the legacy ceiling: the design stays.
+      {"legacy width, same design", true, {0, 1, 8, 99.5, 1, 0, 99.5, 0, 0}, 3, 99.8, false},
   };
   const std::vector<float> first = noise(200, 0.8f, 11), second = noise(200, 0.8f, 12);
   for (const MoveCase& k : cases) {
@@ -243,6 +247,43 @@ TEST(Engine, SettingsAreReadEveryBlock) {
   const double neper = std::bit_cast<double>(uint64_t{0x3FBD791C5F888822});
   const double gain = static_cast<float>(std::exp(6 * neper));
   EXPECT_EQ(RunBlock(engine, c, {0.25f})[0][0], static_cast<float>(0.25 * gain));
+}
+
+// Right after activation the legacy class's filters decay through subnormal
+// 32-bit levels in about a third of random settings. No such sample reaches
+// the host, in either class, and every other sample keeps its bits (the
+// reference writes the flushed zeros itself and counts them).
+TEST(Engine, NoSubnormalOutputOverRandomSettings) {
+  std::mt19937_64 rng(606);
+  std::uniform_real_distribution<double> unit(0, 1);
+  long flushed[2] = {0, 0};
+  for (int s = 0; s < 60; ++s) {
+    for (bool legacy : {false, true}) {
+      Controls c(programs[0].values);
+      for (int id = 0; id < 9; ++id) c.SetNormalized(id, unit(rng));
+      Engine engine(44100, legacy);
+      enginetest::ReferenceEngine ref(44100, legacy);
+      for (int b = 0; b < 10; ++b) {
+        std::vector<float> left(64), right(64);
+        for (float& x : left) x = float(2 * unit(rng) - 1);
+        for (float& x : right) x = float(2 * unit(rng) - 1);
+        const auto got = RunBlock(&engine, c, left, right);
+        std::vector<float> want0(64), want1(64);
+        ref.Process(c.ptrs, left, right, want0, want1);
+        for (int ch = 0; ch < 2; ++ch) {
+          const std::vector<float>& want = ch == 0 ? want0 : want1;
+          for (size_t i = 0; i < 64; ++i) {
+            ASSERT_NE(std::fpclassify(got[ch][i]), FP_SUBNORMAL)
+                << (legacy ? "legacy" : "current") << " setting " << s << " block " << b;
+            ASSERT_TRUE(sameBits(got[ch][i], want[i]))
+                << "setting " << s << " block " << b << " channel " << ch << " frame " << i;
+          }
+        }
+      }
+      flushed[legacy] += ref.flushed;
+    }
+  }
+  EXPECT_GT(flushed[1], 0) << "no legacy setting reached subnormal levels";
 }
 
 }  // namespace

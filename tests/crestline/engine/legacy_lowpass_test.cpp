@@ -58,13 +58,28 @@ TEST(LegacyLowPass, UnitDCGainAndNoGuard) {
   EXPECT_EQ(pass.sample(1e6), 1e6);
 }
 
-TEST(LegacyLowPass, HistorySurvivesReconfiguration) {
-  legacyLowPass primed, fresh;
-  primed.configure(4, 3000, 44100);
-  for (int i = 0; i < 50; ++i) primed.sample(0.5);
-  primed.configure(6, 8000, 44100);
-  fresh.configure(6, 8000, 44100);
-  EXPECT_NE(primed.sample(0), fresh.sample(0));
+// The history is kept while the design stays the same and cleared as soon
+// as the order or a coefficient changes.
+TEST(LegacyLowPass, HistoryKeptOnlyForTheSameDesign) {
+  const struct {
+    const char* what;
+    int order;
+    double cutoff;
+    bool kept;
+  } cases[] = {
+      {"same order and cutoff", 4, 3000, true},
+      {"other cutoff", 4, 3001, false},
+      {"other order", 6, 3000, false},
+      {"odd order", 5, 3000, false},
+  };
+  for (const auto& k : cases) {
+    legacyLowPass primed, fresh;
+    primed.configure(4, 3000, 44100);
+    for (int i = 0; i < 50; ++i) primed.sample(0.5);
+    primed.configure(k.order, k.cutoff, 44100);
+    fresh.configure(k.order, k.cutoff, 44100);
+    EXPECT_EQ(primed.sample(0) != fresh.sample(0), k.kept) << k.what;
+  }
 }
 
 TEST(LegacyLowPass, OrderStaysWithinTheSections) {

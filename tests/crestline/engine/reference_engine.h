@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "crestline/engine/clip.h"
@@ -25,6 +26,8 @@ class ReferenceEngine {
   // Output-guard trips (a filter cleared its history) per channel during the
   // last Process call.
   std::array<int, 2> trips{};
+  // Output samples written as zero because they were subnormal, over all calls.
+  long flushed = 0;
 
   void Process(const std::array<param::Parameter*, 9>& controls, const std::vector<float>& in0,
                const std::vector<float>& in1, std::vector<float>& out0, std::vector<float>& out1) {
@@ -46,7 +49,13 @@ class ReferenceEngine {
           }
         }
         const double y = hardClip_ ? clip(s2) : s2;
-        (*out[ch])[i] = static_cast<float>(y * outputGain_);
+        float o = static_cast<float>(y * outputGain_);
+        // Subnormal results leave as zeros of their sign.
+        if (o != 0 && std::fabs(o) < std::numeric_limits<float>::min()) {
+          o = std::copysign(0.0f, o);
+          ++flushed;
+        }
+        (*out[ch])[i] = o;
       }
     }
   }

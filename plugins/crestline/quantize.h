@@ -1,0 +1,21 @@
+// The one mapping from a control's normalised value to the plain value the
+// clipper runs. The engine's settings, the host's plain values and texts of
+// the stepped controls, and the panel all ask it, so that what is shown is
+// what is heard.
+#pragma once
+
+#include "crestline/tables.h"
+
+namespace kestrel::crestline {
+
+// The nearest 32-bit float, widened back (halves to even; beyond the largest
+// finite float the result is infinite exactly where the float conversion is).
+double roundToFloat(double v);
+
+// The plain value of control `id` at normalised value `normalized` (0..1):
+// min + normalized × (max − min) rounded to 32-bit float precision, and for a
+// stepped control then to the nearest step, halves to the even one (so 0.5 on
+// an oversampling factor of 1..16 is 8, not 9).
+double Quantize(ControlID id, double normalized);
+
+}  // namespace kestrel::crestline
