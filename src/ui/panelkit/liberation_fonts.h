@@ -1,4 +1,4 @@
-// The entry box's fonts: the embedded Liberation Sans Regular and Bold.
+// The entry box's text in the embedded Liberation Sans Regular and Bold.
 #pragma once
 
 #include <memory>
@@ -7,7 +7,9 @@
 
 namespace kestrel::panelkit {
 
-// The process's Liberation Sans text service; every panel shares it.
-std::shared_ptr<EntryFonts> LiberationSans();
+// A text service for one panel: its drawing faces are the panel's own
+// (kept per size and weight until the paint scale changes); its widths come
+// from one process-wide cache of faces at scale 1, guarded by a mutex.
+std::shared_ptr<EntryFonts> NewLiberationFonts();
 
 }  // namespace kestrel::panelkit

@@ -67,11 +67,11 @@ Result<std::unique_ptr<Panel>> Panel::New(Params* params, const Source& source, 
 Panel::Panel(Params* params, Layout layout, PanelOptions options)
     : layout_(std::move(layout)),
       params_(params),
-      drag_(params),
       now_(std::move(options.now)),
       fonts_(std::move(options.fonts)) {
+  drag_.Params = params;
   if (!now_) now_ = [] { return std::chrono::steady_clock::now(); };
-  if (!fonts_) fonts_ = LiberationSans();
+  if (!fonts_) fonts_ = NewLiberationFonts();
 }
 
 // ---- values and edits ----

@@ -13,17 +13,21 @@
 #include <vector>
 
 #include "core/error.h"
+#include "framework/editor/context.h"
+#include "ui/editorkit/param_drag.h"
 #include "ui/native/event.h"
 #include "ui/painter/context.h"
-#include "ui/panelkit/edit_access.h"
 #include "ui/panelkit/entry_fonts.h"
 #include "ui/panelkit/layout.h"
+#include "ui/panelkit/panel_window.h"
 #include "ui/panelkit/text_entry.h"
 #include "ui/panelkit/widget.h"
 
 namespace kestrel::panelkit {
 
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
+// The host-facing parameter access: begin, perform and end edits.
+using Params = framework::EditorParameters;
 
 struct PanelOptions {
   Clock now;                          // empty: the steady clock
@@ -41,7 +45,7 @@ class Panel {
   const Layout& layout() const { return layout_; }
   // The drag every edit without an Edit hook goes through; the editor ends
   // it when the focus goes or the view is removed.
-  ParamDrag& drag() { return drag_; }
+  editorkit::ParamDrag& drag() { return drag_; }
 
   // The panel is shown in the window from now on; the next tick repaints.
   void Attach(Window* window);
@@ -126,7 +130,7 @@ class Panel {
   Params* params_;
   std::vector<std::unique_ptr<Widget>> widgets_;
   Window* window_ = nullptr;
-  ParamDrag drag_;
+  editorkit::ParamDrag drag_;
   Clock now_;
   std::shared_ptr<EntryFonts> fonts_;
   int attachment_ = 0;

@@ -19,7 +19,7 @@ namespace kestrel::panelkit::testing {
 enum : uint32_t { kFreq = 1, kTime = 2, kMode = 3, kClip = 4, kLocked = 5 };
 
 // Records begin, perform and end edits as text ("begin 1", "perform 1 0.5", "end 1").
-class RecordingParams : public Params {
+class RecordingParams : public framework::EditorParameters {
  public:
   explicit RecordingParams(param::Registry& registry) : registry_(registry) {}
   std::pair<double, bool> Normalized(uint32_t id) override { return registry_.GetNormalized(id); }
