@@ -148,8 +148,12 @@ TEST(Bridge, ComponentStateRoundTripAndLatencyNotification) {
   refusing.writeResult = kResultFalse;
   EXPECT_EQ(a.c().getState(a.component(), refusing.stream()), kResultFalse);
   testhost::HostStream shortWrites;
-  shortWrites.maxWrite = 3;  // a host that takes fewer bytes than given fails the save
-  EXPECT_EQ(a.c().getState(a.component(), shortWrites.stream()), kResultFalse);
+  shortWrites.maxWrite = 3;  // a host may take fewer bytes per call than given
+  EXPECT_EQ(a.c().getState(a.component(), shortWrites.stream()), kResultOk);
+  EXPECT_EQ(shortWrites.data, saved.data);
+  testhost::HostStream full;
+  full.capacity = 10;  // ... but a write that takes nothing fails the save
+  EXPECT_EQ(a.c().getState(a.component(), full.stream()), kResultFalse);
   b.e().setComponentHandler(b.controller(), nullptr);
 }
 

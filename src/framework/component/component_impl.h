@@ -36,6 +36,8 @@ extern const Error ErrProcessingNotSetUp;  // "process: processing not set up"
 extern const Error
     ErrUnsupportedSampleSize;           // "process: host requested an unsupported sample size"
 extern const Error ErrNilProcessSetup;  // "setup processing: nil process setup"
+// "setup processing: host requested an unsupported sample size"
+extern const Error ErrSetupSampleSize;
 // Errors of making the state manager.
 extern const Error ErrNoProcessor;  // "component has no processor"
 extern const Error ErrNoRegistry;   // "processor has no parameter registry"

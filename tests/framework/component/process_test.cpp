@@ -52,9 +52,12 @@ TEST(ComponentProcess, ValidationAndTheStoppedState) {
   stereoBlock b(64);
   b.out[0].assign(64, 7.0f);
   EXPECT_EQ(r.comp->Process(nullptr).Message(), "process: nil process data");
-  EXPECT_FALSE(r.comp->Process(b.data()));  // processing off: nothing happens
-  EXPECT_EQ(b.out[0][0], 7.0f);
+  EXPECT_FALSE(r.comp->Process(b.data()));  // processing off: silence, nothing else
+  EXPECT_EQ(b.out[0][0], 0.0f);
+  EXPECT_EQ(b.out[0][63], 0.0f);
+  EXPECT_EQ(b.process.outputs[0].silenceFlags, 3u);
   EXPECT_TRUE(r.proc->chunks.empty());
+  b.out[0].assign(64, 7.0f);
   (void)r.comp->SetProcessing(true);
   vst3::ProcessData* wide = b.data();
   wide->symbolicSampleSize = vst3::kSample64;
@@ -64,7 +67,7 @@ TEST(ComponentProcess, ValidationAndTheStoppedState) {
   ASSERT_EQ(r.proc->chunks.size(), 1u);
   EXPECT_EQ(r.proc->chunks[0].outputs, 0u);
   EXPECT_EQ(r.proc->chunks[0].numSamples, 64);
-  EXPECT_EQ(b.out[0][0], 7.0f);
+  EXPECT_EQ(b.out[0][0], 0.0f);  // ... and the host hears silence
 }
 
 TEST(ComponentProcess, MapsBusesAndRejectsMismatchedOnes) {
