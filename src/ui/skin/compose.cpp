@@ -1,0 +1,185 @@
+#include "ui/skin/compose.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kestrel::skin {
+namespace {
+
+// 2^8 filter phases per pixel: positions snap to 1/256 pixel.
+constexpr int kPhaseBits = 8;
+
+struct PixmanImage {
+  pixman_image_t* p = nullptr;
+  explicit PixmanImage(pixman_image_t* image) : p(image) {}
+  PixmanImage(const PixmanImage&) = delete;
+  PixmanImage& operator=(const PixmanImage&) = delete;
+  ~PixmanImage() {
+    if (p != nullptr) pixman_image_unref(p);
+  }
+};
+
+// Bytes R, G, B, A in memory are pixman's a8b8g8r8 on a little-endian machine.
+PixmanImage wrap(const painter::Image& img) {
+  if (img.empty() || img.stride() % 4 != 0 ||
+      reinterpret_cast<uintptr_t>(img.data()) % alignof(uint32_t) != 0) {
+    return PixmanImage(nullptr);
+  }
+  return PixmanImage(pixman_image_create_bits(PIXMAN_a8b8g8r8, img.width(), img.height(),
+                                              reinterpret_cast<uint32_t*>(img.data()),
+                                              img.stride()));
+}
+
+double catmullRom(double x) {
+  x = std::fabs(x);
+  if (x < 1) return (1.5 * x - 2.5) * x * x + 1;
+  if (x < 2) return ((-0.5 * x + 2.5) * x - 4) * x + 2;
+  return 0;
+}
+
+double triangle(double x) {
+  x = std::fabs(x);
+  return x < 1 ? 1 - x : 0;
+}
+
+// One axis of a pixman separable convolution: for each phase, the weights of
+// `width` taps, in the sample positions pixman's fetcher uses (the taps of
+// phase i sit at k + 0.5 − frac from the sample point, frac the phase's
+// middle). `reduction` is source pixels per target pixel; above 1 the kernel
+// stretches by it so that a shrunk picture is filtered, not decimated.
+int appendAxis(std::vector<pixman_fixed_t>& params, Kernel kernel, double reduction) {
+  const double stretch = std::max(1.0, reduction);
+  const double support = (kernel == Kernel::CatmullRom ? 2.0 : 1.0) * stretch;
+  const int width = static_cast<int>(std::ceil(2 * support));
+  const int phases = 1 << kPhaseBits;
+  std::vector<double> w(width);
+  for (int i = 0; i < phases; ++i) {
+    const double frac = (i + 0.5) / phases;
+    const int x1 = static_cast<int>(std::ceil(frac - width / 2.0 - 0.5));
+    double total = 0;
+    for (int k = 0; k < width; ++k) {
+      const double pos = (x1 + k + 0.5 - frac) / stretch;
+      w[k] = kernel == Kernel::CatmullRom ? catmullRom(pos) : triangle(pos);
+      total += w[k];
+    }
+    // Weights in 16.16 that sum to exactly one; the rounding rest goes to the
+    // middle tap.
+    pixman_fixed_t sum = 0;
+    const size_t first = params.size();
+    for (int k = 0; k < width; ++k) {
+      const auto f = static_cast<pixman_fixed_t>(std::floor(w[k] / total * 65536 + 0.5));
+      params.push_back(f);
+      sum += f;
+    }
+    params[first + width / 2] += pixman_fixed_1 - sum;
+  }
+  return width;
+}
+
+// Sets `kernel` as the filter of `src` for the given reduction factors.
+void setFilter(pixman_image_t* src, Kernel kernel, double reduceX, double reduceY) {
+  if (kernel == Kernel::Bilinear && reduceX <= 1 && reduceY <= 1) {
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    return;
+  }
+  std::vector<pixman_fixed_t> params(4);
+  std::vector<pixman_fixed_t> ys;
+  const int wx = appendAxis(params, kernel, reduceX);
+  const int wy = appendAxis(ys, kernel, reduceY);
+  params.insert(params.end(), ys.begin(), ys.end());
+  params[0] = pixman_int_to_fixed(wx);
+  params[1] = pixman_int_to_fixed(wy);
+  params[2] = pixman_int_to_fixed(kPhaseBits);
+  params[3] = pixman_int_to_fixed(kPhaseBits);
+  pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.data(),
+                          static_cast<int>(params.size()));
+}
+
+void composite(pixman_op_t op, const Surface& target, const Surface& source, uint8_t coverage) {
+  const Rect r = target.rect().intersect(source.rect());
+  if (r.empty() || coverage == 0) return;
+  PixmanImage dst = wrap(target.pixels);
+  PixmanImage src = wrap(source.pixels);
+  if (dst.p == nullptr || src.p == nullptr) return;
+  PixmanImage mask(nullptr);
+  if (coverage != 255) {
+    const pixman_color_t c{0, 0, 0, static_cast<uint16_t>(coverage * 257)};
+    mask.p = pixman_image_create_solid_fill(&c);
+  }
+  pixman_image_composite32(op, src.p, mask.p, dst.p, r.x0 - source.x, r.y0 - source.y, 0, 0,
+                           r.x0 - target.x, r.y0 - target.y, r.width(), r.height());
+}
+
+}  // namespace
+
+void CopyOnto(const Surface& target, const Surface& source) {
+  composite(PIXMAN_OP_SRC, target, source, 255);
+}
+
+void OverOnto(const Surface& target, const Surface& source, uint8_t coverage) {
+  composite(PIXMAN_OP_OVER, target, source, coverage);
+}
+
+void Resample(const Surface& target, const painter::Image& source, Kernel kernel) {
+  PixmanImage dst = wrap(target.pixels);
+  PixmanImage src = wrap(source);
+  if (dst.p == nullptr || src.p == nullptr) return;
+  const double sx = static_cast<double>(source.width()) / target.pixels.width();
+  const double sy = static_cast<double>(source.height()) / target.pixels.height();
+  pixman_transform_t t;
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(sx), pixman_double_to_fixed(sy));
+  pixman_image_set_transform(src.p, &t);
+  pixman_image_set_repeat(src.p, PIXMAN_REPEAT_PAD);
+  setFilter(src.p, kernel, sx, sy);
+  pixman_image_composite32(PIXMAN_OP_SRC, src.p, nullptr, dst.p, 0, 0, 0, 0, 0, 0,
+                           target.pixels.width(), target.pixels.height());
+}
+
+void TransformOnto(const Surface& target, const painter::Image& source, const Affine& m,
+                   Kernel kernel) {
+  const double det = m.xx * m.yy - m.xy * m.yx;
+  if (source.empty() || !std::isfinite(det) || std::fabs(det) < 1e-12) return;
+  // Device rectangle the transformed source can reach, widened by the kernel.
+  double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+  for (int c = 0; c < 4; ++c) {
+    const double sx = (c & 1) ? source.width() : 0;
+    const double sy = (c & 2) ? source.height() : 0;
+    const double p[2] = {m.xx * sx + m.xy * sy + m.x0, m.yx * sx + m.yy * sy + m.y0};
+    for (int a = 0; a < 2; ++a) {
+      lo[a] = std::min(lo[a], p[a]);
+      hi[a] = std::max(hi[a], p[a]);
+    }
+  }
+  const double margin = 3;
+  const Rect reach{static_cast<int>(std::floor(std::max(lo[0] - margin, -1e9))),
+                   static_cast<int>(std::floor(std::max(lo[1] - margin, -1e9))),
+                   static_cast<int>(std::ceil(std::min(hi[0] + margin, 1e9))),
+                   static_cast<int>(std::ceil(std::min(hi[1] + margin, 1e9)))};
+  const Rect r = target.rect().intersect(reach);
+  if (r.empty()) return;
+  PixmanImage dst = wrap(target.pixels);
+  PixmanImage src = wrap(source);
+  if (dst.p == nullptr || src.p == nullptr) return;
+  // pixman maps target (device) coordinates back to the source.
+  const double ixx = m.yy / det, ixy = -m.xy / det, iyx = -m.yx / det, iyy = m.xx / det;
+  const double ix0 = -(ixx * m.x0 + ixy * m.y0), iy0 = -(iyx * m.x0 + iyy * m.y0);
+  pixman_transform_t t;
+  pixman_transform_init_identity(&t);
+  t.matrix[0][0] = pixman_double_to_fixed(ixx);
+  t.matrix[0][1] = pixman_double_to_fixed(ixy);
+  t.matrix[0][2] = pixman_double_to_fixed(ix0);
+  t.matrix[1][0] = pixman_double_to_fixed(iyx);
+  t.matrix[1][1] = pixman_double_to_fixed(iyy);
+  t.matrix[1][2] = pixman_double_to_fixed(iy0);
+  pixman_image_set_transform(src.p, &t);
+  pixman_image_set_repeat(src.p, PIXMAN_REPEAT_NONE);
+  setFilter(src.p, kernel, std::hypot(ixx, ixy), std::hypot(iyx, iyy));
+  // The source coordinates before the transform are device coordinates.
+  pixman_image_composite32(PIXMAN_OP_OVER, src.p, nullptr, dst.p, r.x0, r.y0, 0, 0, r.x0 - target.x,
+                           r.y0 - target.y, r.width(), r.height());
+}
+
+}  // namespace kestrel::skin
