@@ -576,6 +576,33 @@ TEST_F(ViewBridge, EditorParameterEditsReachTheHost) {
   EXPECT_EQ(gScript->ctx->MarkDirty().Message(), "not implemented");
 }
 
+// A program selected while processing is applied by the next block; the
+// editor's timer tick is the UI-thread moment that tells the host.
+TEST_F(ViewBridge, TimerTicksDeliverPendingHostNotifications) {
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(instance->Start(48000, 64));
+  ASSERT_EQ(attach(), kResultOk);
+  handler.clear();
+  ASSERT_EQ(instance->e().setParamNormalized(instance->controller(), fwtest::kProgram, 1.0),
+            kResultOk);
+  testhost::ProcessBuffers buffers(2, 2, 64);
+  ASSERT_EQ(instance->a().process(instance->audio(), buffers.data()), kResultOk);
+  auto restarts = [&] {
+    int n = 0;
+    for (auto& c : handler.notifications()) {
+      n += c.method == "restartComponent" && (c.id & kParamValuesChanged) != 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(restarts(), 0) << "nothing tells the host before the tick";
+  frame.Tick();
+  EXPECT_EQ(restarts(), 1);
+  frame.Tick(3);
+  EXPECT_EQ(restarts(), 1) << "told once";
+  EXPECT_EQ(v().removed(view), kResultOk);
+  instance->Stop();
+}
+
 TEST_F(ViewBridge, AViewReleasedWhileAttachedIsRemovedFirst) {
   ASSERT_TRUE(open());
   ASSERT_EQ(attach(), kResultOk);

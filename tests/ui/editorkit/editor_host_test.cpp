@@ -394,6 +394,37 @@ TEST_P(HostBehaviour, TwoViewsOfTwoInstancesAtOnce) {
   EXPECT_TRUE(x11::TreeBelow(second.parent).empty());
 }
 
+// Host notifications: a factory program selected from the host while audio
+// runs reaches the host's handler within a few ticks of the editor's timer.
+TEST_P(HostBehaviour, ProgramSelectedDuringProcessingReachesTheHost) {
+  ASSERT_TRUE(rig->instance->Start(48000, 256));
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    testhost::ProcessBuffers buffers(2, 2, 256);
+    while (!stop.load()) rig->instance->a().process(rig->instance->audio(), buffers.data());
+  });
+  ASSERT_TRUE(rig->open(&frame));
+  ASSERT_EQ(rig->attach(), kResultOk);
+  rig->handler.clear();
+  ASSERT_EQ(rig->instance->e().setParamNormalized(rig->instance->controller(), kProgram, 1.0),
+            kResultOk);
+  int ticks = 0;
+  const bool told = x11::WaitUntil([&] {
+    frame.Tick();
+    ++ticks;
+    for (auto& c : rig->handler.notifications()) {
+      if (c.method == "restartComponent" && (c.id & kParamValuesChanged) != 0) return true;
+    }
+    return false;
+  });
+  stop.store(true);
+  audio.join();
+  EXPECT_TRUE(told);
+  EXPECT_LE(ticks, 50);
+  EXPECT_EQ(rig->v().removed(rig->view), kResultOk);
+  rig->instance->Stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Modules, HostBehaviour, ::testing::ValuesIn(kEditorModules),
                          [](const auto& info) { return std::string(info.param.name); });
 
