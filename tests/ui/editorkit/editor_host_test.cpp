@@ -7,9 +7,9 @@
 // checks no window of ours is left.
 //
 // The host behaviours (HostBehaviour.*) run for every module of
-// kEditorModules; the product's module joins the table once it has an
-// editor. PatternEditor.* check what the fixture's known editor paints and
-// edits.
+// kEditorModules; the product's classes join the table (with
+// testhost::CrestlineModulePath()) once the product has an editor. PatternEditor.* check what the
+// fixture's known editor paints and edits.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -306,6 +306,26 @@ TEST_P(HostBehaviour, AttachWithoutFrameRunLoopOrTimer) {
     EXPECT_TRUE(x11::TreeBelow(rig->parent).empty());
     rig->release();
   }
+}
+
+// A parent that does not exist and an InputOnly parent: the attach fails
+// with no timer and no window left.
+TEST_P(HostBehaviour, AttachToABadParent) {
+  x11::WindowSpec inputOnly;
+  inputOnly.inputOnly = true;
+  const xcb_window_t inputOnlyParent = x->CreateWindow(inputOnly);
+  const xcb_window_t missing = xcb_generate_id(x->conn());
+  for (xcb_window_t bad : {missing, inputOnlyParent}) {
+    ASSERT_TRUE(rig->open(&frame));
+    EXPECT_EQ(rig->v().attached(rig->view, reinterpret_cast<void*>(uintptr_t{bad}),
+                                kPlatformTypeX11EmbedWindowID),
+              kResultFalse);
+    EXPECT_TRUE(frame.timers.empty());
+    EXPECT_TRUE(x11::TreeBelow(bad).empty());
+    EXPECT_EQ(rig->attach(), kResultOk) << "the view attaches to a good parent afterwards";
+    rig->release();
+  }
+  x->Destroy(inputOnlyParent);
 }
 
 // The host destroys its window before removed; the next tick delivers
