@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/format.h"
 #include "crestline/engine/engine.h"
@@ -15,8 +16,10 @@ namespace kestrel::crestline {
 
 const Error ErrInvalidSampleRate = Error::New("invalid Crestline sample rate");
 
-Processor::Processor(bool legacy)
-    : framework::BaseProcessor(bus::Configuration::Stereo()), legacy_(legacy) {
+Processor::Processor(bool legacy, EditorFactory editor)
+    : framework::BaseProcessor(bus::Configuration::Stereo()),
+      legacy_(legacy),
+      editor_(std::move(editor)) {
   const Program& first = programs[0];
   std::vector<std::shared_ptr<param::Parameter>> built;
   for (uint32_t id = 0; id < kControlCount; id++) {
@@ -119,8 +122,13 @@ void Processor::ApplyFactoryProgram(int32_t index) {
   changeDisplay(kOutputGain);
 }
 
-std::unique_ptr<Processor> newProcessor(bool legacy) {
-  return std::make_unique<Processor>(legacy);
+std::unique_ptr<framework::EditorView> Processor::CreateEditor(
+    const framework::EditorContext& context) {
+  return editor_ ? editor_(*this, context) : nullptr;
+}
+
+std::unique_ptr<Processor> newProcessor(bool legacy, EditorFactory editor) {
+  return std::make_unique<Processor>(legacy, std::move(editor));
 }
 
 }  // namespace kestrel::crestline
