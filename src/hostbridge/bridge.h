@@ -81,8 +81,7 @@ kestrel::vst3::tresult BridgeEditControllerSetParamNormalized(uintptr_t handle, 
                                                               double value);
 kestrel::vst3::tresult BridgeEditControllerSetComponentHandler(
     uintptr_t handle, kestrel::vst3::IComponentHandler* handler);
-// The core view handle for createView(name), or 0.
-uintptr_t BridgeEditControllerCreateView(uintptr_t handle, const char* name);
+// createView: hostbridge/bridge_view.h.
 
 // --- IMidiMapping and IUnitInfo ---
 int32_t BridgeHasMIDIControllerMapping(uintptr_t handle);

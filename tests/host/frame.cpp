@@ -1,6 +1,7 @@
 #include "frame.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace kestrel::testhost {
 
@@ -42,12 +43,21 @@ uint32_t release(void* s) {
 }
 tresult resizeView(void* s, IPlugView* view, ViewRect* r) {
   PlugFrame* f = self(s);
-  if (r == nullptr) return kInvalidArgument;
+  if (r == nullptr || view == nullptr) return kInvalidArgument;
   f->resizes.push_back(*r);
-  if (f->resizeResult == kResultOk && f->callOnSize && view != nullptr) {
-    view->lpVtbl->onSize(view, r);
+  if (f->resizeResult != kResultOk) return f->resizeResult;
+  switch (f->answer) {
+    case PlugFrame::ResizeAnswer::inside:
+      view->lpVtbl->onSize(view, r);
+      break;
+    case PlugFrame::ResizeAnswer::later:
+      view->lpVtbl->addRef(view);
+      f->pending.push_back({view, *r});
+      break;
+    case PlugFrame::ResizeAnswer::never:
+      break;
   }
-  return f->resizeResult;
+  return kResultOk;
 }
 
 tresult rlQi(void* s, const char* iid, void** obj) {
@@ -70,7 +80,8 @@ tresult registerTimer(void* s, ITimerHandler* h, uint64_t ms) {
   if (h == nullptr) return kInvalidArgument;
   if (f->registerTimerResult != kResultOk) return f->registerTimerResult;
   h->lpVtbl->addRef(h);
-  f->timers.push_back({h, ms});
+  f->timers.push_back({h, ms, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)});
+  f->registered++;
   return kResultOk;
 }
 tresult unregisterTimer(void* s, ITimerHandler* h) {
@@ -80,7 +91,11 @@ tresult unregisterTimer(void* s, ITimerHandler* h) {
   if (it == f->timers.end()) return kResultFalse;
   f->timers.erase(it);
   f->unregistered++;
-  h->lpVtbl->release(h);
+  if (f->deferRelease && f->roundDepth > 0) {
+    f->deferred.push_back(h);
+  } else {
+    h->lpVtbl->release(h);
+  }
   return kResultOk;
 }
 
@@ -89,15 +104,76 @@ const IRunLoopVtbl kRunLoopTable = {
     rlQi,          rlAddRef,       rlRelease, registerEventHandler, unregisterEventHandler,
     registerTimer, unregisterTimer};
 
+bool registeredNow(const PlugFrame& f, ITimerHandler* h) {
+  return std::any_of(f.timers.begin(), f.timers.end(),
+                     [h](const PlugFrame::Timer& t) { return t.handler == h; });
+}
+
 }  // namespace
 
 PlugFrame::PlugFrame() : IPlugFrame{&kFrameTable}, runLoop{&kRunLoopTable, this} {}
 
+PlugFrame::~PlugFrame() {
+  for (auto& p : pending) p.view->lpVtbl->release(p.view);
+}
+
+std::vector<tresult> PlugFrame::AnswerResizes() {
+  std::vector<tresult> results;
+  auto answers = std::move(pending);
+  pending.clear();
+  for (auto& p : answers) {
+    results.push_back(p.view->lpVtbl->onSize(p.view, &p.rect));
+    p.view->lpVtbl->release(p.view);
+  }
+  return results;
+}
+
+void PlugFrame::fire(ITimerHandler* h) {
+  // A timer unregistered earlier in this round is not called again. The loop
+  // takes no extra reference for the call: without deferRelease, a timer
+  // unregistered inside its own onTimer loses the loop's reference there.
+  if (registeredNow(*this, h)) h->lpVtbl->onTimer(h);
+}
+
 void PlugFrame::Tick(int times) {
   for (int i = 0; i < times; ++i) {
-    // A copy: a tick may unregister its own timer.
-    auto current = timers;
-    for (auto& t : current) t.handler->lpVtbl->onTimer(t.handler);
+    ++roundDepth;
+    std::vector<ITimerHandler*> current;
+    for (auto& t : timers) current.push_back(t.handler);
+    for (ITimerHandler* h : current) fire(h);
+    if (--roundDepth == 0) {
+      for (ITimerHandler* h : deferred) h->lpVtbl->release(h);
+      deferred.clear();
+    }
+  }
+}
+
+bool PlugFrame::RunFor(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+  using clock = std::chrono::steady_clock;
+  const auto end = clock::now() + limit;
+  while (true) {
+    if (done && done()) return true;
+    const auto now = clock::now();
+    if (now >= end) return false;
+    auto next = end;
+    for (auto& t : timers) next = std::min(next, t.due);
+    if (next > now) {
+      std::this_thread::sleep_until(next);
+      continue;
+    }
+    ++roundDepth;
+    std::vector<ITimerHandler*> due;
+    for (auto& t : timers) {
+      if (t.due <= now) {
+        due.push_back(t.handler);
+        t.due = now + std::chrono::milliseconds(std::max<uint64_t>(t.milliseconds, 1));
+      }
+    }
+    for (ITimerHandler* h : due) fire(h);
+    if (--roundDepth == 0) {
+      for (ITimerHandler* h : deferred) h->lpVtbl->release(h);
+      deferred.clear();
+    }
   }
 }
 

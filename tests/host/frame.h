@@ -1,8 +1,15 @@
-// A host IPlugFrame that also answers IRunLoop (as Linux hosts do), with
-// timers the test fires by hand.
+// A host IPlugFrame that also answers IRunLoop (as Linux hosts do). Its
+// resizeView answers the way real hosts differ (onSize inside the call,
+// later, or never); its timers are fired by the test (Tick) or by a small
+// event loop of its own (RunFor), and it can refuse timers or defer the
+// release of a timer unregistered during a round.
+//
+// Thread contract: one thread, the test's "UI thread".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "vst3/abi.h"
@@ -12,6 +19,7 @@ namespace kestrel::testhost {
 class PlugFrame : public vst3::IPlugFrame {
  public:
   PlugFrame();
+  ~PlugFrame();
   PlugFrame(const PlugFrame&) = delete;
   PlugFrame& operator=(const PlugFrame&) = delete;
 
@@ -19,21 +27,39 @@ class PlugFrame : public vst3::IPlugFrame {
 
   // False: queryInterface refuses IRunLoop (a host without a run loop).
   bool offerRunLoop = true;
-  // What resizeView returns; when kResultOk and callOnSize is set, the view's
-  // onSize is called with the new size inside resizeView (as hosts do).
+
+  // How resizeView is answered when resizeResult is kResultOk.
+  enum class ResizeAnswer {
+    inside,  // onSize(new size) inside resizeView
+    later,   // onSize when the test calls AnswerResizes()
+    never,   // never
+  };
+  ResizeAnswer answer = ResizeAnswer::inside;
   vst3::tresult resizeResult = vst3::kResultOk;
-  bool callOnSize = true;
-  std::vector<vst3::ViewRect> resizes;
+  std::vector<vst3::ViewRect> resizes;  // every request
+  // ResizeAnswer::later: calls onSize for every request not answered yet
+  // (holding the view meanwhile); returns the onSize results.
+  std::vector<vst3::tresult> AnswerResizes();
 
   struct Timer {
     vst3::ITimerHandler* handler;
     uint64_t milliseconds;
+    std::chrono::steady_clock::time_point due{};
   };
   std::vector<Timer> timers;  // registered, each holding one reference
   vst3::tresult registerTimerResult = vst3::kResultOk;
+  int registered = 0;
   int unregistered = 0;
+  // True: a timer unregistered while a round of ticks runs keeps the loop's
+  // reference until the round has ended (as event loops that defer removal
+  // do); false: released inside unregisterTimer, even from its own onTimer.
+  bool deferRelease = false;
+
   // Calls onTimer on every registered timer, `times` rounds.
   void Tick(int times = 1);
+  // An event loop: fires each timer at its own period until `done` returns
+  // true (checked after every round) or `limit` has passed; true when done.
+  bool RunFor(std::chrono::milliseconds limit, const std::function<bool()>& done = {});
 
   // Reference counts of the frame face and the run loop face (shared).
   uint32_t refs = 1;
@@ -43,6 +69,16 @@ class PlugFrame : public vst3::IPlugFrame {
     PlugFrame* owner;
   } runLoop;
   vst3::IRunLoop* loop() { return reinterpret_cast<vst3::IRunLoop*>(&runLoop); }
+
+  // Internal, for the table functions.
+  struct pendingResize {
+    vst3::IPlugView* view;
+    vst3::ViewRect rect;
+  };
+  std::vector<pendingResize> pending;
+  int roundDepth = 0;
+  std::vector<vst3::ITimerHandler*> deferred;
+  void fire(vst3::ITimerHandler* handler);
 };
 
 }  // namespace kestrel::testhost

@@ -29,9 +29,12 @@
 //                            or repeated queues) and as output (records what
 //                            the plug-in adds; Reserve() for allocation-free
 //                            process calls).
-//   PlugFrame (frame.h)      IPlugFrame answering IRunLoop (offerRunLoop),
-//                            records resizeView (and calls onSize like hosts
-//                            do), keeps registered timers; Tick() fires them.
+//   PlugFrame (frame.h)      IPlugFrame answering IRunLoop (offerRunLoop);
+//                            resizeView answered inside, later
+//                            (AnswerResizes) or never; timers fired by the
+//                            test (Tick) or by its own event loop (RunFor),
+//                            refused (registerTimerResult) or released late
+//                            (deferRelease).
 //   ProcessBuffers (process.h)
 //                            ProcessData over owned float buffers, one input
 //                            and one output bus, optional queues and context;

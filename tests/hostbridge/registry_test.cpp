@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "hostbridge/bridge.h"
+#include "hostbridge/bridge_view.h"
 #include "hostbridge/cabi/instance.h"
 #include "hostbridge/plugin_info.h"
 #include "hostbridge/registry.h"
@@ -121,7 +122,7 @@ TEST_F(Registry, MissingHandleAnswers) {
     EXPECT_EQ(BridgeEditControllerGetParamNormalized(h, 1), 0.0);
     EXPECT_EQ(BridgeEditControllerSetParamNormalized(h, 1, 0.5), kResultFalse);
     EXPECT_EQ(BridgeEditControllerSetComponentHandler(h, nullptr), kResultFalse);
-    EXPECT_EQ(BridgeEditControllerCreateView(h, "editor"), 0u);
+    EXPECT_EQ(BridgeEditControllerCreateView(h, nullptr, nullptr), 0u);
     EXPECT_EQ(BridgeHasMIDIControllerMapping(h), 0);
     EXPECT_EQ(BridgeGetMIDIControllerAssignment(h, 0, 0, 7, &pid), kResultFalse);
     EXPECT_EQ(pid, 9u);

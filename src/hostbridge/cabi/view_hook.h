@@ -1,5 +1,4 @@
-// createView("editor") on the IEditController face. The editor layer provides
-// the real view object; until it does, view_stub.cpp answers null.
+// createView("editor") on the IEditController face (cabi/plug_view.cpp).
 #pragma once
 
 #include "hostbridge/cabi/instance.h"
@@ -8,7 +7,7 @@
 namespace kestrel::cabi {
 
 // A new IPlugView owned by `owner` (called only for the name "editor"), or
-// null.
+// null when the instance has no editor.
 vst3::IPlugView* createEditorView(EditControllerInterface* owner, const char* name);
 
 }  // namespace kestrel::cabi

@@ -145,8 +145,10 @@ class ClipboardPeer {
   std::vector<std::string> Requests();
 
   // Asks the current owner for the CLIPBOARD as `target`; the reply's property, or nullopt
-  // when refused or unanswered within the timeout.
+  // when refused or unanswered within the timeout. `whileWaiting` runs between checks (a
+  // test pumps its own window there when that window is the owner).
   std::optional<XConnection::Property> Paste(const std::string& target,
+                                             const std::function<void()>& whileWaiting = {},
                                              std::chrono::milliseconds timeout = kWait);
 
   xcb_window_t window() const { return window_; }

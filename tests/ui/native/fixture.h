@@ -34,6 +34,12 @@ class NativeWindowTest : public ::testing::Test {
             std::string title = "Kestrel test") {
     parent = host->CreateHostWindow(static_cast<uint16_t>(size.Width + 40),
                                     static_cast<uint16_t>(size.Height + 40), argb);
+    OpenIn(parent, size, input, std::move(title));
+  }
+
+  // Opens a window inside `in` (a window of the host, destroyed by the test or by `parent`).
+  void OpenIn(xcb_window_t in, Size size = {120, 80}, InputMask input = 6,
+              std::string title = "Kestrel test") {
     Options o;
     o.Size = size;
     o.Title = std::move(title);
@@ -42,10 +48,13 @@ class NativeWindowTest : public ::testing::Test {
       events.push_back(e);
       return onEvent ? onEvent(w, e) : false;
     };
-    auto opened = Window::Open(kPlatformX11, parent, std::move(o));
+    auto opened = Window::Open(kPlatformX11, in, std::move(o));
     ASSERT_TRUE(opened.ok()) << opened.err.Message();
     win = std::move(opened.value);
     id = static_cast<xcb_window_t>(win->NativeId());
+    // The server answers the map with an Expose; tests start after it.
+    ASSERT_TRUE(PumpFor(EventExpose)) << "no Expose after the map";
+    events.clear();
   }
 
   // Pumps until an event of `kind` has been recorded; false when none came in time.
