@@ -11,7 +11,7 @@ namespace kestrel::crestline::panel {
 
 const painter::ImageBuffer& Decoded(Picture which) {
   static constexpr std::string_view names[] = {
-      "steel.png",       "assets/gain.png", "assets/blue.png",  "assets/sage.png",
+      "steel.png",      "assets/gain.png", "assets/blue.png",   "assets/sage.png",
       "assets/off.png", "assets/on.png",   "assets/button.png",
   };
   const std::string_view name = names[static_cast<int>(which)];

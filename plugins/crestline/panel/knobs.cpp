@@ -7,7 +7,9 @@
 
 namespace kestrel::crestline::panel {
 
-double Knob::plain(double v) const { return Quantize(static_cast<ControlID>(id), v); }
+double Knob::plain(double v) const {
+  return Quantize(static_cast<ControlID>(id), v);
+}
 
 std::string Knob::format(double v) const {
   const double p = plain(v);

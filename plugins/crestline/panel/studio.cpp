@@ -42,11 +42,12 @@ constexpr size_t kSwitchState = 6;
 const skin::Font& lettering() {
   return skin::Embedded(skin::EmbeddedFont::BarlowCondensedExtraBoldItalic);
 }
-const skin::Font& titleFont() { return skin::Embedded(skin::EmbeddedFont::AntonRegular); }
+const skin::Font& titleFont() {
+  return skin::Embedded(skin::EmbeddedFont::AntonRegular);
+}
 
 // A filled rounded box centred on (x, y).
-void box(Brush& b, const Surface& img, Rgba ink, double x, double y, double w, double h,
-         double r) {
+void box(Brush& b, const Surface& img, Rgba ink, double x, double y, double w, double h, double r) {
   const double s = b.Scale();
   b.Shade(
       img, ink,
@@ -72,9 +73,8 @@ void radial(Brush& b, const Surface& img, Rgba ink, double cx, double cy, double
       img, ink,
       [&](double px, double py) {
         const double dx = px - mx, dy = py - my;
-        return Clamp01(0.5 - RoundedBox(dx * cs + dy * sn, dx * sn - dy * cs, width / 2, len / 2,
-                                        1) *
-                                 s);
+        return Clamp01(0.5 -
+                       RoundedBox(dx * cs + dy * sn, dx * sn - dy * cs, width / 2, len / 2, 1) * s);
       },
       mx - w / 2, my - h / 2, w, h);
 }
@@ -158,10 +158,8 @@ void litLamp(Brush& b, const Surface& img, double x, double level) {
   const double s = b.Scale();
   const int n = static_cast<int>(std::round(40 * s));
   const painter::ImageBuffer& lit = b.Resized(Decoded(Picture::LampOn), n, n);
-  // Resized hands back the size it cached; lit.view() is never larger than n.
   skin::OverOnto(img,
-                 Surface(const_cast<painter::ImageBuffer&>(lit).view(),
-                         static_cast<int>(std::round((x - 20) * s)),
+                 Surface(painter::ReadView(lit), static_cast<int>(std::round((x - 20) * s)),
                          static_cast<int>(std::round(389 * s))),
                  static_cast<uint8_t>(255 * std::clamp(level, 0.0, 1.0)));
 }
@@ -220,8 +218,7 @@ void button(Brush& b, Brush& labels, const Surface& img, double x, const panelki
 
 }  // namespace
 
-Studio::Studio(Processor& p)
-    : p_(p), switchX_(p.Legacy() ? 476 : 698), revision_(p.Display()) {
+Studio::Studio(Processor& p) : p_(p), switchX_(p.Legacy() ? 476 : 698), revision_(p.Display()) {
   for (const Knob& k : knobs) observed_[k.id] = p_.Controls()[k.id]->GetNormalized();
   readout_ = std::string(knobs[0].label) + ": " +
              knobs[0].format(p_.Controls()[kInputGain]->GetNormalized());
@@ -236,7 +233,7 @@ void Studio::preparePlate(const Surface& image, double scale) {
 
   plate_ = painter::ImageBuffer(bounds.width(), bounds.height());
   const Surface plate(plate_.view(), bounds.x0, bounds.y0);
-  skin::Resample(plate, Decoded(Picture::Steel).view(), skin::Kernel::CatmullRom);
+  skin::Resample(plate, painter::ReadView(Decoded(Picture::Steel)), skin::Kernel::CatmullRom);
 
   // The title, slanted so that its capitals lean right.
   {
@@ -256,8 +253,8 @@ void Studio::preparePlate(const Surface& image, double scale) {
 
   // The readout window: a bevel around dark green glass.
   box(b, plate, kBlack, 620, 37, 295, 49, 8);
-  constexpr Rgba bevel[] = {{146, 151, 154, 255}, {53, 69, 82, 255}, {35, 49, 65, 255},
-                            {101, 108, 113, 255}};
+  constexpr Rgba bevel[] = {
+      {146, 151, 154, 255}, {53, 69, 82, 255}, {35, 49, 65, 255}, {101, 108, 113, 255}};
   for (int i = 0; i < 4; ++i) box(b, plate, bevel[i], 620, 34, 292 - 2 * i, 49 - 2 * i, 8);
   box(b, plate, kBlack, 620, 34, 284, 41, 7);
   box(b, plate, Rgba{21, 49, 45, 255}, 620, 35, 278, 36, 4);
@@ -368,7 +365,8 @@ void Studio::Paint(painter::Image image, double scale, const std::vector<panelki
   if (states.size() > kSwitchState) {
     const panelkit::State& sw = states[kSwitchState];
     // Any field of the switch's state repaints it.
-    const auto shown = std::make_tuple(sw.ID, sw.Value, sw.Text, sw.Focused, sw.Disabled, sw.Typing);
+    const auto shown =
+        std::make_tuple(sw.ID, sw.Value, sw.Text, sw.Focused, sw.Disabled, sw.Typing);
     b.Part(
         target, plate, kButtonPart, shown,
         [&](const Surface& part) { button(b, labels, part, switchX_, sw); }, switchX_ - 170, 376,

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "ui/painter/image.h"
 #include "ui/panelkit/layout.h"
@@ -29,7 +29,8 @@ class Studio final : public panelkit::Skin {
   // `p` outlives the studio (the editor view belongs to its instance).
   explicit Studio(Processor& p);
 
-  void Paint(painter::Image image, double scale, const std::vector<panelkit::State>& states) override;
+  void Paint(painter::Image image, double scale,
+             const std::vector<panelkit::State>& states) override;
   bool Tick() override;
 
   // A press on the background: a lit lamp under it goes dark until the next
