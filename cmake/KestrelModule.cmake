@@ -4,38 +4,12 @@
 # KESTREL_BUNDLE_DIR):
 #   <Name>.vst3/Contents/x86_64-linux/<Name>.so
 # The module exports exactly GetPluginFactory, ModuleEntry and ModuleExit
-# (hidden visibility plus a version script, which alone decides the exports:
-# the entry points themselves live in an archive) and carries libstdc++ and
-# libgcc statically. The listed libraries and every static library they pull
-# in are linked whole, so that load-time registrations (static initialisers)
-# are kept.
+# (hidden visibility plus a version script, which alone decides the exports)
+# and carries libstdc++ and libgcc statically. The load-time registrations
+# (static initialisers) belong in SOURCES, which are linked as objects and so
+# always kept; from the LIBRARIES the linker takes only what the entry points
+# and the registrations reach, and drops unreferenced sections.
 set(KESTREL_MODULE_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/module.map)
-
-# Appends to <out> the static library targets in <libs> and all they link.
-function(kestrel_static_closure out)
-  set(seen ${${out}})
-  foreach(lib ${ARGN})
-    if(NOT TARGET ${lib} OR lib IN_LIST seen)
-      continue()
-    endif()
-    get_target_property(type ${lib} TYPE)
-    if(NOT type STREQUAL "STATIC_LIBRARY")
-      continue()
-    endif()
-    list(APPEND seen ${lib})
-    get_target_property(deps ${lib} LINK_LIBRARIES)
-    get_target_property(ideps ${lib} INTERFACE_LINK_LIBRARIES)
-    set(next)
-    foreach(dep ${deps} ${ideps})
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
-      if(TARGET ${dep})
-        list(APPEND next ${dep})
-      endif()
-    endforeach()
-    kestrel_static_closure(seen ${next})
-  endforeach()
-  set(${out} ${seen} PARENT_SCOPE)
-endfunction()
 
 function(kestrel_add_module target)
   cmake_parse_arguments(ARG "" "BUNDLE;OUTPUT_DIR" "SOURCES;LIBRARIES" ${ARGN})
@@ -50,17 +24,16 @@ function(kestrel_add_module target)
     SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${bundle}/Contents/x86_64-linux
     LINK_DEPENDS ${KESTREL_MODULE_VERSION_SCRIPT})
-  set(all)
-  kestrel_static_closure(all ${ARG_LIBRARIES})
-  target_link_libraries(${target} PRIVATE
-    "$<LINK_LIBRARY:WHOLE_ARCHIVE,${ARG_LIBRARIES}>"
-    Threads::Threads)
-  # The libraries also reach the link through each other's interfaces: link
-  # them whole wherever they appear.
-  list(JOIN all "," whole)
-  set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${whole}")
+  # The listed libraries are searched as one group: the host bridge calls
+  # newComponent, which the framework's component (or a test fixture) listed
+  # beside it provides.
+  list(JOIN ARG_LIBRARIES "," group)
+  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${group}>" Threads::Threads)
   target_link_options(${target} PRIVATE
     -static-libstdc++ -static-libgcc
+    # The entry points live in the host bridge's archive: pull them in.
+    -Wl,--undefined=GetPluginFactory -Wl,--undefined=ModuleEntry -Wl,--undefined=ModuleExit
+    -Wl,--gc-sections
     -Wl,--version-script=${KESTREL_MODULE_VERSION_SCRIPT}
     -Wl,--no-undefined -Wl,-z,defs)
   set_property(TARGET ${target} PROPERTY KESTREL_BUNDLE_PATH ${bundle})

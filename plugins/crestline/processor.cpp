@@ -1,5 +1,6 @@
 #include "crestline/processor.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,58 @@
 namespace kestrel::crestline {
 
 const Error ErrInvalidSampleRate = Error::New("invalid Crestline sample rate");
+
+namespace {
+
+// The number of frames all four channels can supply, at most n.
+size_t framesAvailable(const process::Context& ctx, int64_t n) {
+  size_t frames = n > 0 ? static_cast<size_t>(n) : 0;
+  for (const process::Channel& c : ctx.Input) frames = std::min(frames, c.size());
+  for (const process::Channel& c : ctx.Output) frames = std::min(frames, c.size());
+  return frames;
+}
+
+void silence(process::Context& ctx, size_t from) {
+  const int64_t n = ctx.NumSamples();
+  const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
+  for (process::Channel& c : ctx.Output) {
+    const size_t end = std::min(count, c.size());
+    for (size_t i = from; i < end; ++i) c[i] = 0;
+  }
+}
+
+}  // namespace
+
+Settings SettingsFrom(const ControlArray& controls) {
+  const auto plain = [&controls](ControlID id) {
+    return Quantize(id, controls[id]->GetNormalized());
+  };
+  const auto stage = [&plain](ControlID factor, ControlID order, ControlID bandwidth) {
+    return StageSettings{static_cast<int>(plain(factor)), static_cast<int>(plain(order)),
+                         plain(bandwidth)};
+  };
+  Settings s;
+  s.inputGain = plain(kInputGain);
+  s.stages = {stage(kStage1Factor, kStage1Order, kStage1Bandwidth),
+              stage(kStage2Factor, kStage2Order, kStage2Bandwidth)};
+  s.outputGain = plain(kOutputGain);
+  s.hardClip = plain(kHardClip) > 0;
+  return s;
+}
+
+void ProcessAudio(Engine* engine, const ControlArray& controls, process::Context& ctx) {
+  const bool controlsPresent =
+      std::all_of(controls.begin(), controls.end(), [](const param::Parameter* p) { return p; });
+  if (engine == nullptr || !controlsPresent || ctx.Input.size() != 2 || ctx.Output.size() != 2) {
+    silence(ctx, 0);
+    return;
+  }
+  const size_t n = framesAvailable(ctx, ctx.NumSamples());
+  engine->Process(SettingsFrom(controls), ctx.Input[0].data(), ctx.Input[1].data(),
+                  ctx.Output[0].data(), ctx.Output[1].data(), n);
+  // Samples the host asked for but the input channels could not supply.
+  silence(ctx, n);
+}
 
 Processor::Processor(bool legacy)
     : framework::BaseProcessor(bus::Configuration::Stereo()), legacy_(legacy) {

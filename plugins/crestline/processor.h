@@ -10,7 +10,9 @@
 #include "core/error.h"
 #include "core/io.h"
 #include "core/published.h"
+#include "crestline/engine/settings.h"
 #include "crestline/tables.h"
+#include "framework/process/context.h"
 #include "framework/processor/processor.h"
 #include "programbank/bank.h"
 
@@ -22,8 +24,20 @@ namespace kestrel::crestline {
 
 class Engine;
 
+using ControlArray = std::array<param::Parameter*, kControlCount>;
+
 // A rate that is not positive and finite as a 32-bit float.
 extern const Error ErrInvalidSampleRate;  // "invalid Crestline sample rate"
+
+// Audio thread. The engine settings the nine controls ask for now (each value
+// read with one atomic load and mapped by the shared quantiser).
+Settings SettingsFrom(const ControlArray& controls);
+
+// Audio thread. The whole audio routine: silence when `engine` or any control
+// is null, or the context does not have exactly two input and two output
+// channels; otherwise the engine runs the frames all four channels can supply
+// with SettingsFrom(controls), and the rest of each output is silenced.
+void ProcessAudio(Engine* engine, const ControlArray& controls, process::Context& ctx);
 
 class Processor final : public framework::BaseProcessor,
                         public framework::ControllerParameterProcessor,
@@ -48,7 +62,7 @@ class Processor final : public framework::BaseProcessor,
   bool Legacy() const { return legacy_; }
   // Bits 4..63 count changes, bits 0..3 name the parameter the readout shows.
   uint64_t Display() const { return display_.load(std::memory_order_acquire); }
-  const std::array<param::Parameter*, kControlCount>& Controls() const { return controls_; }
+  const ControlArray& Controls() const { return controls_; }
   programbank::Bank& Bank() { return *bank_; }
   // The current engine, for readers that tolerate its replacement (the
   // guard keeps it alive).
@@ -57,7 +71,7 @@ class Processor final : public framework::BaseProcessor,
  private:
   void changeDisplay(uint32_t id);
 
-  std::array<param::Parameter*, kControlCount> controls_{};
+  ControlArray controls_{};
   std::unique_ptr<programbank::Bank> bank_;
   Published<Engine> engine_;
   std::atomic<uint64_t> display_{0};

@@ -126,7 +126,7 @@ void BridgeReleaseComponent(uintptr_t handle) {
         logLine("terminate component on final release: " + err.Message());
       }
     } catch (...) {
-      reportPanic("BridgeReleaseComponent");
+      reportException("BridgeReleaseComponent");
     }
     entry->releaseComponentHandler();
   });

@@ -44,7 +44,7 @@ void logLine(std::string_view line) noexcept {
   }
 }
 
-void reportPanic(const char* function) noexcept {
+void reportException(const char* function) noexcept {
   try {
     std::string s = "kestrel: panic in ";
     s += function != nullptr ? function : "?";

@@ -1,5 +1,5 @@
-// Failure containment for the bridge functions: a failure that escapes the
-// core is written to standard error as "kestrel: panic in <name>: <what>",
+// Exception containment for the bridge functions: an exception that escapes
+// the core is written to standard error as "kestrel: panic in <name>: <what>",
 // followed by a stack trace, and the function returns its fixed fallback.
 #pragma once
 
@@ -10,15 +10,15 @@ namespace kestrel::hostbridge {
 
 // Writes the containment block for the exception being handled (call from a
 // catch block only).
-void reportPanic(const char* function) noexcept;
+void reportException(const char* function) noexcept;
 
-// Runs `body`; a thrown failure is reported and `fallback` returned.
+// Runs `body`; an exception is reported and `fallback` returned.
 template <typename R, typename F>
 R contained(const char* function, R fallback, F&& body) noexcept {
   try {
     return body();
   } catch (...) {
-    reportPanic(function);
+    reportException(function);
     return fallback;
   }
 }
@@ -29,7 +29,7 @@ void containedVoid(const char* function, F&& body) noexcept {
   try {
     body();
   } catch (...) {
-    reportPanic(function);
+    reportException(function);
   }
 }
 

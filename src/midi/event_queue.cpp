@@ -1,34 +1,28 @@
 #include "midi/event_queue.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace kestrel::midi {
 
 void EventQueue::Add(const Event& event) {
-  std::unique_lock lock(mu_);
   auto at = std::upper_bound(events_.begin(), events_.end(), event.Offset,
                              [](int32_t offset, const Event& e) { return offset < e.Offset; });
   events_.insert(at, event);
 }
 
 void EventQueue::AppendAllEvents(std::vector<Event>& out) const {
-  std::shared_lock lock(mu_);
   out.insert(out.end(), events_.begin(), events_.end());
 }
 
 void EventQueue::Clear() {
-  std::unique_lock lock(mu_);
   events_.clear();
 }
 
 void EventQueue::Reserve(size_t n) {
-  std::unique_lock lock(mu_);
   events_.reserve(n);
 }
 
 size_t EventQueue::Len() const {
-  std::shared_lock lock(mu_);
   return events_.size();
 }
 

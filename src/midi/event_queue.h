@@ -1,9 +1,12 @@
-// Offset-ordered event queues shared between the audio thread and the UI
-// thread (which only clears them).
+// Offset-ordered event queues of one process context.
+//
+// Thread contract: a queue belongs to the audio thread while it processes
+// and takes no lock (a real-time thread must not). Another thread may use
+// it only when no process call can run with its context (while the context
+// is being built, before it is published).
 #pragma once
 
 #include <cstddef>
-#include <shared_mutex>
 #include <vector>
 
 #include "midi/event.h"
@@ -13,7 +16,8 @@ namespace kestrel::midi {
 class EventQueue {
  public:
   // Inserts after the last event whose offset is not greater, so events with
-  // equal offsets keep the order they were added in.
+  // equal offsets keep the order they were added in. Allocates only beyond
+  // the reserved room.
   void Add(const Event& event);
   // Appends copies of all events, in order, to `out`.
   void AppendAllEvents(std::vector<Event>& out) const;
@@ -23,7 +27,6 @@ class EventQueue {
   size_t Len() const;
 
  private:
-  mutable std::shared_mutex mu_;
   std::vector<Event> events_;
 };
 

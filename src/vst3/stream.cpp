@@ -98,8 +98,9 @@ Result<std::vector<uint8_t>> StreamWrapper::readChunked() const {
       // buffer; nothing it says can be trusted any more.
       throw std::runtime_error("vst3: host stream read reported more bytes than requested");
     }
+    // A stream may return fewer bytes than asked for without being at its
+    // end: only a read of 0 bytes ends it.
     gathered.insert(gathered.end(), scratch, scratch + got.value);
-    if (got.value < kChunk) break;
   }
   return gathered;
 }
@@ -108,7 +109,11 @@ Error StreamWrapper::WriteAll(std::span<const uint8_t> bytes) const {
   if (stream == nullptr) return ErrNilStream;
   while (!bytes.empty()) {
     auto w = Write(bytes);
-    if (!w.ok()) return w.err;
+    // A stream may take fewer bytes than offered: the rest goes in the next
+    // call, until a write makes no progress.
+    const bool progress =
+        w.err.Is(ErrShortWrite) && w.value > 0 && static_cast<size_t>(w.value) < bytes.size();
+    if (!w.ok() && !progress) return w.err;
     bytes = bytes.subspan(static_cast<size_t>(w.value));
   }
   return {};

@@ -28,10 +28,11 @@ class StreamWrapper {
   Result<int64_t> Tell() const;
   // Everything from the current position to the end. Streams that can tell
   // and seek are read into one buffer of the measured length; others in
-  // 4096-byte chunks until a short read. More than kMaxStreamReadAll bytes
-  // is ErrInvalidLength.
+  // 4096-byte chunks until a read returns 0 bytes (a short read does not end
+  // a stream). More than kMaxStreamReadAll bytes is ErrInvalidLength.
   Result<std::vector<uint8_t>> ReadAll() const;
-  // Write() until all of `bytes` is written.
+  // Write() until all of `bytes` is written; a short write goes on with the
+  // rest, a write that takes nothing fails with ErrShortWrite.
   Error WriteAll(std::span<const uint8_t> bytes) const;
 
   IBStream* stream;

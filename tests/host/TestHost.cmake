@@ -3,7 +3,7 @@
 # Gives a test target the paths of the built bundles as compile definitions
 # (KESTREL_TEST_MODULE_PATH, KESTREL_CRESTLINE_MODULE_PATH; read them with
 # kestrel::testhost::TestModulePath() / CrestlineModulePath()) and makes it
-# depend on the bundle targets that exist. Without options, both.
+# depend on the bundle targets. Without options, both.
 # Include from any tests/ folder:
 #   include(${PROJECT_SOURCE_DIR}/tests/host/TestHost.cmake)
 include_guard(GLOBAL)
@@ -27,11 +27,6 @@ function(kestrel_test_use_modules target)
   if(ARG_CRESTLINE)
     target_compile_definitions(${target} PRIVATE
       KESTREL_CRESTLINE_MODULE_PATH="${KESTREL_CRESTLINE_MODULE_PATH}")
-    if(TARGET Crestline)
-      add_dependencies(${target} Crestline)
-    else()
-      # Crestline is defined under plugins/, configured before tests/.
-      message(STATUS "kestrel_test_use_modules(${target}): no Crestline target yet")
-    endif()
+    add_dependencies(${target} Crestline)
   endif()
 endfunction()

@@ -54,6 +54,7 @@ tresult write(void* s, void* buffer, int32_t n, int32_t* written) {
   if (n < 0) return kInvalidArgument;
   int32_t m = n;
   if (h->maxWrite > 0) m = std::min(m, h->maxWrite);
+  if (h->capacity > 0) m = static_cast<int32_t>(std::clamp<int64_t>(h->capacity - h->pos, 0, m));
   const auto end = static_cast<size_t>(h->pos) + static_cast<size_t>(m);
   if (h->data.size() < end) h->data.resize(end, 0);
   if (m > 0) std::memcpy(h->data.data() + h->pos, buffer, static_cast<size_t>(m));

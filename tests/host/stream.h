@@ -33,6 +33,9 @@ class HostStream : public vst3::IBStream {
   vst3::tresult tellResult = vst3::kResultOk;
   int32_t maxRead = 0;
   int32_t maxWrite = 0;
+  // > 0: writes stop at this position (a full medium: the write that reaches
+  // it takes what fits, later ones take 0 bytes with kResultOk).
+  int64_t capacity = 0;
   int32_t reportExtraRead = 0;
   // Fails only the n-th read (1-based) with failReadResult; 0 = never.
   int failReadAt = 0;

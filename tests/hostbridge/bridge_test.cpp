@@ -1,5 +1,5 @@
 // Bridge behaviour through the loaded fixture: conversions, state, process,
-// and containment of failures raised inside the core.
+// and containment of exceptions thrown inside the core.
 #include <cstring>
 
 #include "module_fixture.h"
@@ -148,8 +148,12 @@ TEST(Bridge, ComponentStateRoundTripAndLatencyNotification) {
   refusing.writeResult = kResultFalse;
   EXPECT_EQ(a.c().getState(a.component(), refusing.stream()), kResultFalse);
   testhost::HostStream shortWrites;
-  shortWrites.maxWrite = 3;  // a host that takes fewer bytes than given fails the save
-  EXPECT_EQ(a.c().getState(a.component(), shortWrites.stream()), kResultFalse);
+  shortWrites.maxWrite = 3;  // a host may take fewer bytes per call than given
+  EXPECT_EQ(a.c().getState(a.component(), shortWrites.stream()), kResultOk);
+  EXPECT_EQ(shortWrites.data, saved.data);
+  testhost::HostStream full;
+  full.capacity = 10;  // ... but a write that takes nothing fails the save
+  EXPECT_EQ(a.c().getState(a.component(), full.stream()), kResultFalse);
   b.e().setComponentHandler(b.controller(), nullptr);
 }
 
@@ -188,7 +192,7 @@ TEST(Bridge, ControllerStateWithEditorState) {
   EXPECT_EQ(in.e().getState(in.controller(), nullptr), kResultFalse);
 }
 
-// A failure raised inside the core never reaches the host: the function
+// An exception thrown inside the core never reaches the host: the function
 // writes one containment block and returns its fixed fallback.
 TEST(Bridge, ContainedFailures) {
   using namespace testplugin;

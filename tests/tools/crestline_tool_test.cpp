@@ -210,6 +210,36 @@ TEST(CrestlineParam, IdsTitlesUnitsTextsAndNormalisedValues) {
   EXPECT_EQ(automateColon.exitCode, 0) << automateColon.err;
 }
 
+// A .vstpreset written by state loads back in state and render, and render
+// writes the same preset again.
+TEST(CrestlineState, PresetFilesRoundTrip) {
+  TempDir dir;
+  RunResult w = RunProgram(kTool, {"state", kBundle, "--out", dir / "p.vstpreset", "--program",
+                                   "Light", "--param", "0=3dB"});
+  ASSERT_EQ(w.exitCode, 0) << w.err;
+  const std::string bytes = ReadFile(dir / "p.vstpreset");
+  ASSERT_EQ(bytes.substr(0, 4), "VST3");
+  RunResult r = RunProgram(kTool, {"state", kBundle, "--in", dir / "p.vstpreset"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("preset of program \"Light\""), std::string::npos) << r.out;
+  EXPECT_NE(restoredLine(r.out, "Input Gain").find("3.00 dB"), std::string::npos) << r.out;
+  EXPECT_NE(restoredLine(r.out, "Stage 1: Oversampling Factor").find(" 2"), std::string::npos);
+
+  Audio in{2, kRate, std::vector<float>(2 * 300, 0.1f)};
+  WriteAudio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  RunResult rr = RunProgram(
+      kTool, {"render", kBundle, "--in", dir / "in.wav", "--out", dir / "out.wav", "--state-in",
+              dir / "p.vstpreset", "--state-out", dir / "again.vstpreset"});
+  ASSERT_EQ(rr.exitCode, 0) << rr.err;
+  EXPECT_EQ(ReadFile(dir / "again.vstpreset"), bytes);
+  // A raw state written next to it holds the same component state.
+  RunResult raw =
+      RunProgram(kTool, {"render", kBundle, "--in", dir / "in.wav", "--out", dir / "out2.wav",
+                         "--state-in", dir / "again.vstpreset", "--state-out", dir / "raw.bin"});
+  ASSERT_EQ(raw.exitCode, 0) << raw.err;
+  EXPECT_NE(bytes.find(ReadFile(dir / "raw.bin")), std::string::npos);
+}
+
 TEST(CrestlineInfo, JsonDescribesBothClasses) {
   RunResult r = RunProgram(kTool, {"info", "--json", kBundle});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -320,6 +350,21 @@ TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
   WriteFile(dir / "junk.so", "this is not a shared object");
   WriteFile(dir / "junk.wav", "RIFF but not really a wave file");
   WriteFile(dir / "junk.state", "KESTRL but not a state");
+  // A good preset, and damaged copies of it.
+  ASSERT_EQ(RunProgram(kTool, {"state", kBundle, "--out", dir / "good.vstpreset"}).exitCode, 0);
+  const std::string good = ReadFile(dir / "good.vstpreset");
+  auto damaged = [&](const std::string& name, size_t at, const std::string& bytes) {
+    std::string b = good;
+    b.replace(at, bytes.size(), bytes);
+    WriteFile(dir / name, b);
+  };
+  const size_t list = good.rfind("List");
+  damaged("header.vstpreset", 0, "VST4");
+  damaged("list.vstpreset", list, "Lost");
+  damaged("count.vstpreset", list + 4, std::string("\x40\0\0\0", 4));
+  damaged("listat.vstpreset", 40, std::string("\xFF\xFF\0\0\0\0\0\0", 8));
+  damaged("chunk.vstpreset", list + 8 + 12, std::string("\xFF\xFF\xFF\0\0\0\0\0", 8));
+  WriteFile(dir / "short.vstpreset", good.substr(0, 30));
   const std::string in = dir / "in.wav", out = dir / "out.wav";
   auto render = [&](std::vector<std::string> extra) {
     std::vector<std::string> a = {"render", kBundle, "--in", in, "--out", out};
@@ -367,6 +412,17 @@ TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
       {{"state", kBundle}, "needs --in FILE or --out FILE"},
       {{"state", kBundle, "--in", dir / "junk.state"}, "refused the state"},
       {{"bounce", kBundle}, "unknown command"},
+      {render({"--class", "1", "--state-in", dir / "good.vstpreset"}),
+       "is a preset of \"Crestline\", not of \"Crestline (2008)\""},
+      {{"state", kBundle, "--class", "1", "--in", dir / "good.vstpreset"},
+       "is a preset of \"Crestline\""},
+      {render({"--state-in", dir / "header.vstpreset"}), "no VST3 preset header"},
+      {render({"--state-in", dir / "short.vstpreset"}), "no VST3 preset header"},
+      {render({"--state-in", dir / "list.vstpreset"}), "the chunk list is damaged"},
+      {render({"--state-in", dir / "count.vstpreset"}), "the chunk list is damaged"},
+      {render({"--state-in", dir / "listat.vstpreset"}), "the chunk list lies outside the file"},
+      {render({"--state-in", dir / "chunk.vstpreset"}), "chunk \"Comp\" points outside the file"},
+      {{"state", kBundle, "--in", dir / "chunk.vstpreset"}, "points outside the file"},
       {{"demo", kBundle, "--out-dir", in}, "not a folder"},
   };
   for (const auto& c : cases) {

@@ -109,15 +109,43 @@ TEST(StreamWrapper, ReadAllFallsBackToChunksWhenTellOrSeekFails) {
     }
     auto r = StreamWrapper(s.stream()).ReadAll();
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.value, s.data);  // the third read is short: the stream ends there
-    EXPECT_EQ(s.readSizes, (std::vector<int32_t>{4096, 4096, 4096}));
+    EXPECT_EQ(r.value, s.data);  // only the read of 0 bytes ends the stream
+    EXPECT_EQ(s.readSizes, (std::vector<int32_t>{4096, 4096, 4096, 4096}));
   }
   HostStream shortFirst(bytes(100));
   shortFirst.tellResult = kResultFalse;
   auto r = StreamWrapper(shortFirst.stream()).ReadAll();
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.value, shortFirst.data);
-  EXPECT_EQ(shortFirst.reads, 1);
+  EXPECT_EQ(shortFirst.reads, 2);
+}
+
+// A stream may legally answer with fewer bytes than asked for: a stream that
+// cannot tell or seek and gives 100 bytes per read is read to its end, and a
+// stream that takes 100 bytes per write gets everything. A write that takes
+// nothing at all ends the writing with "short write".
+TEST(StreamWrapper, ShortReadsAndWritesGoOnToTheEnd) {
+  for (int32_t step : {1, 100, 4095}) {
+    HostStream in(bytes(10000));
+    in.tellResult = kNotImplemented;
+    in.maxRead = step;
+    auto r = StreamWrapper(in.stream()).ReadAll();
+    ASSERT_TRUE(r.ok()) << step;
+    EXPECT_EQ(r.value, in.data) << step;
+
+    HostStream out;
+    out.maxWrite = step;
+    auto data = bytes(10000);
+    EXPECT_FALSE(StreamWrapper(out.stream()).WriteAll(data)) << step;
+    EXPECT_EQ(out.data, data) << step;
+  }
+  HostStream full;
+  full.capacity = 150;
+  full.maxWrite = 100;
+  auto data = bytes(1000);
+  EXPECT_EQ(StreamWrapper(full.stream()).WriteAll(data).Message(), "short write");
+  EXPECT_EQ(full.writes, 3);  // 100, 50, then nothing
+  EXPECT_EQ(full.data, std::vector<uint8_t>(data.begin(), data.begin() + 150));
 }
 
 TEST(StreamWrapper, ReadAllLengthLimit) {

@@ -301,6 +301,33 @@ void Instance::SetState(const std::string& bytes) {
   hostRelease<MemoryStream>(s);
 }
 
+std::string Instance::GetControllerState() {
+  if (controller_ == nullptr) return {};
+  MemoryStream* s = MemoryStream::Create();
+  tresult r = controller_->lpVtbl->getState(controller_, s->stream());
+  std::string bytes = s->data;
+  hostRelease<MemoryStream>(s);
+  if (r != kResultOk) Fail("getState of the controller failed: " + resultText(r));
+  return bytes;
+}
+
+void Instance::SetControllerState(const std::string& bytes) {
+  if (controller_ == nullptr) return;
+  MemoryStream* s = MemoryStream::Create(bytes);
+  tresult r = controller_->lpVtbl->setState(controller_, s->stream());
+  hostRelease<MemoryStream>(s);
+  if (r != kResultOk) {
+    Fail("the plug-in refused the controller state: setState returned " + resultText(r));
+  }
+}
+
+std::string Instance::CurrentProgramName() const {
+  for (const auto& p : Parameters()) {
+    if ((p.flags & kIsProgramChange) != 0) return ValueToString(p.id, GetNormalized(p.id));
+  }
+  return {};
+}
+
 void Instance::StartProcessing(double sampleRate, int32_t maxBlock, int32_t processMode) {
   if (processor_ == nullptr) Fail("class \"" + cls_.name + "\" has no audio processor");
   auto ins = Buses(kAudio, kInput);

@@ -76,6 +76,13 @@ class Instance {
   std::string GetState();
   // setState on the component, then setComponentState on the controller.
   void SetState(const std::string& bytes);
+  // The controller's own state (getState on the controller), and setState on
+  // it; throw Failure when the plug-in refuses. Without a controller the
+  // state is empty and setting it does nothing.
+  std::string GetControllerState();
+  void SetControllerState(const std::string& bytes);
+  // The name of the program the program-change parameter selects, or empty.
+  std::string CurrentProgramName() const;
 
   // Stereo-in/stereo-out processing setup and start; throws Failure when the
   // plug-in refuses a step.

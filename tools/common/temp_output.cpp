@@ -159,4 +159,20 @@ std::string ReadWholeFile(const std::string& path) {
   return ss.str();
 }
 
+void MakeFolders(const std::string& dir) {
+  std::string path;
+  size_t i = 0;
+  while (i <= dir.size()) {
+    size_t slash = dir.find('/', i);
+    if (slash == std::string::npos) slash = dir.size();
+    path = dir.substr(0, slash);
+    if (!path.empty() && mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+      Fail("cannot create folder " + path + ": " + std::strerror(errno));
+    }
+    i = slash + 1;
+  }
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Fail(dir + " is not a folder");
+}
+
 }  // namespace kestrel::tools

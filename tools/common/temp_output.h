@@ -41,6 +41,10 @@ class TempOutput {
 // Writes `size` bytes to `destination` through a TempOutput.
 void WriteFileAtomically(const std::string& destination, const void* data, size_t size);
 
+// Creates `dir` and its missing parents; throws Failure when that fails or
+// `dir` is not a folder.
+void MakeFolders(const std::string& dir);
+
 // Reads a whole file; throws Failure with a clear message when it cannot.
 std::string ReadWholeFile(const std::string& path);
 

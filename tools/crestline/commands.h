@@ -11,5 +11,6 @@ void RunInfo(const std::vector<std::string>& args);
 void RunRender(const std::vector<std::string>& args);
 void RunState(const std::vector<std::string>& args);
 void RunDemo(const std::vector<std::string>& args);
+void RunPresets(const std::vector<std::string>& args);
 
 }  // namespace kestrel::tools

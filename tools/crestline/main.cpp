@@ -19,10 +19,11 @@ const char kUsage[] =
     "  crestline render BUNDLE --in IN --out OUT.wav [--class N|NAME] [--program N|NAME]\n"
     "                   [--param PARAM=VALUE]... [--automate PARAM:SECONDS:VALUE]... [--block N]\n"
     "                   [--state-in FILE] [--state-out FILE]\n"
-    "  crestline state BUNDLE --out FILE [--class N|NAME] [--program N|NAME] [--param "
+    "  crestline state BUNDLE --out FILE[.vstpreset] [--class N|NAME] [--program N|NAME] [--param "
     "PARAM=VALUE]...\n"
     "  crestline state BUNDLE --in FILE [--class N|NAME]\n"
     "  crestline demo BUNDLE [--out-dir DIR]\n"
+    "  crestline presets BUNDLE --out-dir DIR\n"
     "  crestline --version\n"
     "\n"
     "BUNDLE is a .vst3 folder or the module's .so file. PARAM is a parameter's id or its\n"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
       RunState(args);
     } else if (command == "demo") {
       RunDemo(args);
+    } else if (command == "presets") {
+      RunPresets(args);
     } else if (command == "--version" || command == "version") {
       std::printf("crestline %s\n", kestrel::kBuildVersion);
     } else if (command == "help" || command == "--help" || command == "-h") {

@@ -106,22 +106,6 @@ std::string fileSafe(const std::string& name) {
   return out;
 }
 
-void makeDirs(const std::string& dir) {
-  std::string path;
-  size_t i = 0;
-  while (i <= dir.size()) {
-    size_t slash = dir.find('/', i);
-    if (slash == std::string::npos) slash = dir.size();
-    path = dir.substr(0, slash);
-    if (!path.empty() && mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-      Fail("cannot create folder " + path + ": " + std::strerror(errno));
-    }
-    i = slash + 1;
-  }
-  struct stat st {};
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Fail(dir + " is not a folder");
-}
-
 }  // namespace
 
 void RunRender(const std::vector<std::string>& args) {
@@ -144,7 +128,7 @@ void RunRender(const std::vector<std::string>& args) {
   double rate = reader.sampleRate();
 
   Instance instance(module, cls);
-  ConfigureInstance(instance, o, "state-in");
+  ConfigureInstance(module, instance, o, "state-in");
   std::vector<AutomationPoint> points;
   for (const auto& text : o.All("automate")) {
     points.push_back(ParseAutomationPoint(instance, text, rate));
@@ -170,7 +154,7 @@ void RunRender(const std::vector<std::string>& args) {
   // Everything is computed before anything is committed.
   std::unique_ptr<TempOutput> stateOut;
   if (o.Has("state-out")) {
-    std::string bytes = instance.GetState();
+    std::string bytes = StateFileBytes(instance, o.Get("state-out"));
     stateOut = std::make_unique<TempOutput>(o.Get("state-out"));
     stateOut->WriteAll(bytes.data(), bytes.size());
   }
@@ -212,7 +196,7 @@ void RunDemo(const std::vector<std::string>& args) {
     }
     programs = lists[0].programs;
   }
-  makeDirs(dir);
+  MakeFolders(dir);
 
   const StereoSignal signal = MakeDemoSignal();
   const auto total = static_cast<int64_t>(signal.left.size());

@@ -1,5 +1,7 @@
 #include "setup.h"
 
+#include "../common/failure.h"
+#include "../common/preset_file.h"
 #include "../common/temp_output.h"
 #include "values.h"
 
@@ -10,9 +12,43 @@ const ClassDescription& ChooseClass(const Module& module, const Options& options
   return module.FirstEffectClass();
 }
 
-void ConfigureInstance(Instance& instance, const Options& options, const std::string& stateOption) {
+void LoadStateFile(const Module& module, Instance& instance, const std::string& path) {
+  std::string bytes = ReadWholeFile(path);
+  if (!IsPresetPath(path) && !LooksLikePreset(bytes)) {
+    instance.SetState(bytes);
+    return;
+  }
+  Preset preset = DecodePreset(bytes, path);
+  if (preset.classId != instance.cls().CidString()) {
+    for (const auto& c : module.Classes()) {
+      if (c.CidString() == preset.classId) {
+        Fail(path + " is a preset of \"" + c.name + "\", not of \"" + instance.cls().name + "\"");
+      }
+    }
+    Fail(path + " is a preset of another plug-in (class " + preset.classId + "), not of \"" +
+         instance.cls().name + "\"");
+  }
+  // The order a host loads a preset in.
+  instance.SetState(preset.componentState);
+  if (preset.controllerState && !preset.controllerState->empty()) {
+    instance.SetControllerState(*preset.controllerState);
+  }
+}
+
+std::string StateFileBytes(Instance& instance, const std::string& path) {
+  if (!IsPresetPath(path)) return instance.GetState();
+  Preset preset;
+  preset.classId = instance.cls().CidString();
+  preset.componentState = instance.GetState();
+  preset.controllerState = instance.GetControllerState();
+  preset.programName = instance.CurrentProgramName();
+  return EncodePreset(preset);
+}
+
+void ConfigureInstance(const Module& module, Instance& instance, const Options& options,
+                       const std::string& stateOption) {
   if (!stateOption.empty() && options.Has(stateOption)) {
-    instance.SetState(ReadWholeFile(options.Get(stateOption)));
+    LoadStateFile(module, instance, options.Get(stateOption));
   }
   if (options.Has("program")) instance.SelectProgram(FindProgram(instance, options.Get("program")));
   // Parse every value before setting any, so a refused one changes nothing.

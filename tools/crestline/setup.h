@@ -14,6 +14,15 @@ namespace kestrel::tools {
 
 const ClassDescription& ChooseClass(const Module& module, const Options& options);
 // Applies --state-in (or `stateOption`), --program and every --param.
-void ConfigureInstance(Instance& instance, const Options& options, const std::string& stateOption);
+void ConfigureInstance(const Module& module, Instance& instance, const Options& options,
+                       const std::string& stateOption);
+
+// Loads the state file `path` into `instance`: a preset file (by its
+// extension or its header) or the raw component state. A preset of another
+// class, or a damaged one, is refused before anything is loaded.
+void LoadStateFile(const Module& module, Instance& instance, const std::string& path);
+// What to write to `path`: a preset file when it ends in ".vstpreset", the
+// raw component state otherwise.
+std::string StateFileBytes(Instance& instance, const std::string& path);
 
 }  // namespace kestrel::tools

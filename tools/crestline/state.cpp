@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "../common/failure.h"
+#include "../common/preset_file.h"
 #include "../common/temp_output.h"
 #include "commands.h"
 #include "setup.h"
@@ -20,10 +21,15 @@ void RunState(const std::vector<std::string>& args) {
   Module module(o.positional[0]);
   const ClassDescription& cls = ChooseClass(module, o);
   Instance instance(module, cls);
-  ConfigureInstance(instance, o, "in");
+  ConfigureInstance(module, instance, o, "in");
 
   if (o.Has("in")) {
     std::printf("state %s restores:\n", o.Get("in").c_str());
+    if (IsPresetPath(o.Get("in"))) {
+      Preset preset = DecodePreset(ReadWholeFile(o.Get("in")), o.Get("in"));
+      if (!preset.programName.empty())
+        std::printf("preset of program \"%s\"\n", preset.programName.c_str());
+    }
     std::printf("%4s  %-32s %-20s %s\n", "id", "title", "normalised", "value");
     for (const auto& p : instance.Parameters()) {
       double v = instance.GetNormalized(p.id);
@@ -33,9 +39,10 @@ void RunState(const std::vector<std::string>& args) {
     }
   }
   if (o.Has("out")) {
-    std::string bytes = instance.GetState();
+    std::string bytes = StateFileBytes(instance, o.Get("out"));
     WriteFileAtomically(o.Get("out"), bytes.data(), bytes.size());
-    std::printf("wrote %zu bytes of state to %s\n", bytes.size(), o.Get("out").c_str());
+    std::printf("wrote %zu bytes of %s to %s\n", bytes.size(),
+                IsPresetPath(o.Get("out")) ? "preset" : "state", o.Get("out").c_str());
   }
 }
 

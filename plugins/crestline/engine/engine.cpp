@@ -19,27 +19,6 @@ namespace {
 // The 32-bit float nearest 0.999999: the per-channel-sample peak decay.
 constexpr float kPeakDecay = 0.999999f;
 
-int toInt(double v) {
-  return static_cast<int>(std::clamp(v, -1e9, 1e9));
-}
-
-// The number of frames all four channels can supply, at most n.
-size_t framesAvailable(const process::Context& ctx, int64_t n) {
-  size_t frames = n > 0 ? static_cast<size_t>(n) : 0;
-  for (const process::Channel& c : ctx.Input) frames = std::min(frames, c.size());
-  for (const process::Channel& c : ctx.Output) frames = std::min(frames, c.size());
-  return frames;
-}
-
-void silence(process::Context& ctx, size_t from) {
-  const int64_t n = ctx.NumSamples();
-  const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
-  for (process::Channel& c : ctx.Output) {
-    const size_t end = std::min(count, c.size());
-    for (size_t i = from; i < end; ++i) c[i] = 0;
-  }
-}
-
 // Both channels' input samples of frame i widened, NaN and infinities made 0,
 // times the input gain.
 inline __m128d frameInput(const float* in0, const float* in1, size_t i, __m128d inputGain) {
@@ -214,18 +193,15 @@ float Engine::Meter(int k) const {
   return std::bit_cast<float>(meters_[k].load(std::memory_order_relaxed));
 }
 
-void Engine::updateSettings(const std::array<param::Parameter*, kControls>& controls) {
-  std::array<double, kControls> p;
-  for (int id = 0; id < kControls; ++id) {
-    p[id] = Quantize(static_cast<ControlID>(id), controls[id]->GetNormalized());
+void Engine::updateSettings(const Settings& s) {
+  if (configured_ && s == applied_) return;
+  for (size_t k = 0; k < stages_.size(); ++k) {
+    stages_[k].Configure(s.stages[k].factor, s.stages[k].order, s.stages[k].bandwidth, rate_);
   }
-  if (configured_ && p == applied_) return;
-  stages_[0].Configure(toInt(p[1]), toInt(p[2]), p[3], rate_);
-  stages_[1].Configure(toInt(p[4]), toInt(p[5]), p[6], rate_);
-  inputGain_ = roundToFloat(std::exp(p[0] * kDecibelToNeper));
-  outputGain_ = roundToFloat(std::exp(p[7] * kDecibelToNeper));
-  hardClip_ = p[8] > 0;
-  applied_ = p;
+  inputGain_ = roundToFloat(std::exp(s.inputGain * kDecibelToNeper));
+  outputGain_ = roundToFloat(std::exp(s.outputGain * kDecibelToNeper));
+  hardClip_ = s.hardClip;
+  applied_ = s;
   configured_ = true;
 }
 
@@ -304,14 +280,9 @@ bool Engine::pipelinePays() {
          Ops::order(stages_[1].upFilter<Legacy>()) > 0;
 }
 
-void Engine::Process(const std::array<param::Parameter*, kControls>& controls,
-                     process::Context& ctx) {
-  updateSettings(controls);
-  const size_t n = framesAvailable(ctx, ctx.NumSamples());
-  const float* in0 = ctx.Input[0].data();
-  const float* in1 = ctx.Input[1].data();
-  float* out0 = ctx.Output[0].data();
-  float* out1 = ctx.Output[1].data();
+void Engine::Process(const Settings& settings, const float* in0, const float* in1, float* out0,
+                     float* out1, size_t n) {
+  updateSettings(settings);
   if (legacy_) {
     if (pipelinePays<true>()) {
       runPipelined<true>(in0, in1, out0, out1, n);
@@ -323,22 +294,9 @@ void Engine::Process(const std::array<param::Parameter*, kControls>& controls,
   } else {
     run<false>(in0, in1, out0, out1, n);
   }
-  // Samples the host asked for but the input channels could not supply.
-  silence(ctx, n);
   if (!legacy_) {
     for (int k = 0; k < kMeters; ++k) meters_[k].exchange(std::bit_cast<uint32_t>(peaks_[k]));
   }
-}
-
-void ProcessAudio(Engine* engine, const std::array<param::Parameter*, Engine::kControls>& controls,
-                  process::Context& ctx) {
-  const bool controlsPresent =
-      std::all_of(controls.begin(), controls.end(), [](const param::Parameter* p) { return p; });
-  if (engine == nullptr || !controlsPresent || ctx.Input.size() != 2 || ctx.Output.size() != 2) {
-    silence(ctx, 0);
-    return;
-  }
-  engine->Process(controls, ctx);
 }
 
 }  // namespace kestrel::crestline

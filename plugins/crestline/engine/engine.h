@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crestline/engine/settings.h"
 #include "crestline/engine/stage.h"
 #include "dsp/filter/design/stereo_cascade.h"
-#include "framework/param/parameter.h"
-#include "framework/process/context.h"
 
 namespace kestrel::crestline {
 
@@ -20,7 +19,6 @@ inline constexpr double kDecibelToNeper = 0.11512925464970228;
 
 class Engine {
  public:
-  static constexpr int kControls = 9;
   static constexpr int kMeters = 3;
 
   // rate is the host rate already rounded to 32-bit precision. kernels
@@ -28,10 +26,11 @@ class Engine {
   // the same for every choice).
   Engine(double rate, bool legacy, dsp::KernelChoice kernels = dsp::KernelChoice::Best);
 
-  // Brings the settings up to date from the nine parameters (ids 0..8, read
-  // atomically), then runs every stereo frame of the context. Needs exactly
-  // two input and two output channels (see ProcessAudio).
-  void Process(const std::array<param::Parameter*, kControls>& controls, process::Context& ctx);
+  // Audio thread. Brings the settings up to date (a stage is rebuilt only
+  // when its own settings changed), then runs `frames` stereo frames from
+  // in0/in1 to out0/out1 and publishes the meters.
+  void Process(const Settings& settings, const float* in0, const float* in1, float* out0,
+               float* out1, size_t frames);
 
   // Meter word k (0..2) as a magnitude: after the input gain, after stage 1,
   // after stage 2. Written at the end of every call (current class only).
@@ -41,7 +40,7 @@ class Engine {
   bool legacy() const { return legacy_; }
 
  private:
-  void updateSettings(const std::array<param::Parameter*, kControls>& controls);
+  void updateSettings(const Settings& settings);
   // The per-frame chain over n frames, for the class given at compile time.
   template <bool Legacy>
   void run(const float* in0, const float* in1, float* out0, float* out1, size_t n);
@@ -61,17 +60,11 @@ class Engine {
   double inputGain_ = 0;
   double outputGain_ = 0;
   bool hardClip_ = false;
-  std::array<double, kControls> applied_{};
+  Settings applied_{};
   std::array<float, kMeters> peaks_{};
   std::array<std::atomic<uint32_t>, kMeters> meters_{};
   bool configured_ = false;
   const dsp::CascadeKernels* kernels_;
 };
-
-// The whole audio routine: silence when engine or any control is null, or
-// the context does not have exactly two input and two output channels;
-// otherwise engine->Process(controls, ctx).
-void ProcessAudio(Engine* engine, const std::array<param::Parameter*, Engine::kControls>& controls,
-                  process::Context& ctx);
 
 }  // namespace kestrel::crestline

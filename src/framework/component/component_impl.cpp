@@ -16,6 +16,8 @@ const Error ErrProcessingNotSetUp = Error::New("process: processing not set up")
 const Error ErrUnsupportedSampleSize =
     Error::New("process: host requested an unsupported sample size");
 const Error ErrNilProcessSetup = Error::New("setup processing: nil process setup");
+const Error ErrSetupSampleSize =
+    Error::New("setup processing: host requested an unsupported sample size");
 const Error ErrNoProcessor = Error::New("component has no processor");
 const Error ErrNoRegistry = Error::New("processor has no parameter registry");
 
@@ -145,10 +147,11 @@ Error componentImpl::SetActive(bool state) {
   active_ = state;
   if (!state) {
     // mu_ excludes SetupProcessing, the only writer of the published state.
-    if (processState* st = state_.unsafeGet()) {
-      st->ctx.ResetCounters();
-      st->ctx.eventBuffer.ClearAll();
-    }
+    // The counters are atomic. The event queues are the audio thread's (a
+    // process call may be running: hosts need not stop processing first);
+    // every process call empties them before use, so no event outlives a
+    // deactivation.
+    if (processState* st = state_.unsafeGet()) st->ctx.ResetCounters();
   }
   return processor_->SetActive(state);
 }
@@ -174,6 +177,9 @@ Error componentImpl::SetupProcessing(const ProcessSetup* setup) {
   std::lock_guard lock(mu_);
   trace("IAudioProcessor.setupProcessing", setup->MaxSamplesPerBlock, setup->ProcessMode,
         setup->SymbolicSampleSize, setup->SampleRate);
+  // Only 32-bit processing exists: refusing the setup, not every later
+  // block, tells the host before it starts.
+  if (setup->SymbolicSampleSize != vst3::kSample32) return ErrSetupSampleSize;
   sampleRateBits_.store(std::bit_cast<uint64_t>(setup->SampleRate));
   if (setup->MaxSamplesPerBlock > 0) maxBlockSize_ = setup->MaxSamplesPerBlock;
   if (Error err = processor_->Initialize(setup->SampleRate, maxBlockSize_)) {

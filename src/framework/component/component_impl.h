@@ -12,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "core/error.h"
@@ -37,6 +36,8 @@ extern const Error ErrProcessingNotSetUp;  // "process: processing not set up"
 extern const Error
     ErrUnsupportedSampleSize;           // "process: host requested an unsupported sample size"
 extern const Error ErrNilProcessSetup;  // "setup processing: nil process setup"
+// "setup processing: host requested an unsupported sample size"
+extern const Error ErrSetupSampleSize;
 // Errors of making the state manager.
 extern const Error ErrNoProcessor;  // "component has no processor"
 extern const Error ErrNoRegistry;   // "processor has no parameter registry"
@@ -86,6 +87,7 @@ class componentImpl final : public InstanceCore {
   void traceHostCall(const framework::HostCall& call) override;
   const ProgramListView* programList() override;
   void setNotifier(HostNotifier* notifier) override { notifier_ = notifier; }
+  void DeliverPendingNotifications() override;
 
   // For tests and diagnostics.
   HostNotifier* notifier() const { return notifier_; }
@@ -136,10 +138,8 @@ class componentImpl final : public InstanceCore {
   void processChunk(processState& st, vst3::IEventList* outputEvents, int64_t start, int64_t end);
   void applyGroup(processState& st, int64_t first, int64_t last);
 
-  // Program selection from the controller, and the host's "values changed"
-  // notification for programs applied on the audio thread (UI thread).
+  // UI thread. Program selection from the controller.
   Error selectProgram(double value);
-  void deliverValuesChanged();
 
   std::unique_ptr<framework::Processor> processor_;
   framework::HostCallObserver* hostCallObserver_ = nullptr;
@@ -148,10 +148,6 @@ class componentImpl final : public InstanceCore {
   std::atomic<bus::Configuration*> busConfig_{nullptr};
   std::atomic<uint64_t> sampleRateBits_{0};
   std::atomic<bool> processing_{false};
-  // The thread of the latest process call: a controller call made on it
-  // between blocks must not wait for a block that cannot come.
-  std::atomic<std::thread::id> processThread_{};
-  static_assert(std::atomic<std::thread::id>::is_always_lock_free);
   int32_t maxBlockSize_ = 8192;
   bool active_ = false;
   bool terminated_ = false;

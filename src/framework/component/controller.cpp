@@ -1,8 +1,8 @@
 // Controller-side parameter services: the component is its own controller.
+// Each service runs on the UI thread, delivers what the audio thread left
+// pending for the host first, and never waits for the audio thread.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "framework/component/component_impl.h"
 #include "framework/param/parameter.h"
@@ -10,23 +10,15 @@
 
 namespace kestrel::framework {
 
-namespace {
-
-// How long a controller selection waits for the audio thread to take it
-// before the host's notification is left for a later call: a few blocks of
-// a running host. Some hosts keep the audio thread from running while they
-// call the controller; the bound keeps their UI from stalling.
-constexpr std::chrono::milliseconds kProgramWait{100};
-
-}  // namespace
-
 int32_t componentImpl::GetParameterCount() {
+  DeliverPendingNotifications();
   trace("IEditController.getParameterCount");
   const param::Registry* reg = registry();
   return reg ? reg->Count() : 0;
 }
 
 Result<ParameterInfo> componentImpl::GetParameterInfo(int32_t index) {
+  DeliverPendingNotifications();
   trace("IEditController.getParameterInfo", index);
   const param::Registry* reg = registry();
   const param::Parameter* p = reg ? reg->GetByIndex(index) : nullptr;
@@ -44,6 +36,7 @@ Result<ParameterInfo> componentImpl::GetParameterInfo(int32_t index) {
 }
 
 Result<std::string> componentImpl::GetParamStringByValue(uint32_t id, double value) {
+  DeliverPendingNotifications();
   trace("IEditController.getParamStringByValue", id, 0, 0, value);
   const param::Registry* reg = registry();
   const param::Parameter* p = reg ? reg->Get(id) : nullptr;
@@ -52,6 +45,7 @@ Result<std::string> componentImpl::GetParamStringByValue(uint32_t id, double val
 }
 
 Result<double> componentImpl::GetParamValueByString(uint32_t id, std::string_view text) {
+  DeliverPendingNotifications();
   trace("IEditController.getParamValueByString", id);
   const param::Registry* reg = registry();
   const param::Parameter* p = reg ? reg->Get(id) : nullptr;
@@ -60,6 +54,7 @@ Result<double> componentImpl::GetParamValueByString(uint32_t id, std::string_vie
 }
 
 double componentImpl::NormalizedParamToPlain(uint32_t id, double value) {
+  DeliverPendingNotifications();
   trace("IEditController.normalizedParamToPlain", id, 0, 0, value);
   const param::Registry* reg = registry();
   const param::Parameter* p = reg ? reg->Get(id) : nullptr;
@@ -67,6 +62,7 @@ double componentImpl::NormalizedParamToPlain(uint32_t id, double value) {
 }
 
 double componentImpl::PlainParamToNormalized(uint32_t id, double value) {
+  DeliverPendingNotifications();
   trace("IEditController.plainParamToNormalized", id, 0, 0, value);
   const param::Registry* reg = registry();
   const param::Parameter* p = reg ? reg->Get(id) : nullptr;
@@ -74,7 +70,7 @@ double componentImpl::PlainParamToNormalized(uint32_t id, double value) {
 }
 
 double componentImpl::GetParamNormalized(uint32_t id) {
-  deliverValuesChanged();
+  DeliverPendingNotifications();
   const param::Registry* reg = registry();
   const double value = reg ? reg->GetNormalized(id).first : 0;
   trace("IEditController.getParamNormalized", id, 0, 0, value);
@@ -84,7 +80,7 @@ double componentImpl::GetParamNormalized(uint32_t id) {
 Error componentImpl::SetParamNormalized(uint32_t id, double value) {
   trace("IEditController.setParamNormalized", id, 0, 0, value);
   if (programs_ && id == programs_->parameterID()) return selectProgram(value);
-  deliverValuesChanged();
+  DeliverPendingNotifications();
   const param::Registry* reg = registry();
   param::Parameter* p = reg ? reg->Get(id) : nullptr;
   if (p == nullptr) return vst3::ErrInvalidArgument;
@@ -98,36 +94,21 @@ Error componentImpl::SetParamNormalized(uint32_t id, double value) {
 }
 
 // The program's values replace the other parameters' inside the component;
-// the host is told so that it re-reads them. A selection left for the audio
-// thread is waited for, briefly, so that a host reading values right after
-// this call sees the program's.
+// the host is told so that it re-reads them. With processing on, the next
+// block applies the selection, and the first UI-thread moment after that
+// block (a controller call, the editor's timer) tells the host: this call
+// returns at once.
 Error componentImpl::selectProgram(double value) {
   // A program applied earlier on the audio thread is told together with
   // this one: one notification per call at most.
   bool tell = programs_->takeValuesChanged();
-  Result<factoryPrograms::controllerSelection> sel = programs_->selectFromController(value);
-  if (sel.ok()) {
-    switch (sel.value.result) {
-      case factoryPrograms::outcome::applied:
-        tell = true;
-        break;
-      case factoryPrograms::outcome::pending:
-        // On a timeout the audio thread's flag carries the notification to
-        // a later call.
-        if (processThread_.load(std::memory_order_relaxed) != std::this_thread::get_id() &&
-            programs_->awaitTaken(sel.value.ticket, kProgramWait)) {
-          tell = programs_->takeValuesChanged() || tell;
-        }
-        break;
-      case factoryPrograms::outcome::unchanged:
-        break;
-    }
-  }
+  Result<factoryPrograms::outcome> sel = programs_->selectFromController(value);
+  if (sel.ok() && sel.value == factoryPrograms::outcome::applied) tell = true;
   if (tell && notifier_ != nullptr) notifier_->notifyParamValuesChanged();
   return sel.err;
 }
 
-void componentImpl::deliverValuesChanged() {
+void componentImpl::DeliverPendingNotifications() {
   if (programs_ && programs_->takeValuesChanged() && notifier_ != nullptr) {
     notifier_->notifyParamValuesChanged();
   }

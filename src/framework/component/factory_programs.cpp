@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "core/format.h"
 #include "framework/param/parameter.h"
@@ -62,30 +61,17 @@ bool factoryPrograms::applyIndex(int32_t i) {
   return true;
 }
 
-Result<factoryPrograms::controllerSelection> factoryPrograms::selectFromController(
-    double normalized) {
+Result<factoryPrograms::outcome> factoryPrograms::selectFromController(double normalized) {
   const std::optional<int32_t> index = indexOf(normalized);
   if (!index) return vst3::ErrInvalidArgument;
   const uint32_t pending = static_cast<uint32_t>(*index) + 1;
-  const uint32_t ticket = taken_.load();
   uint32_t s = selection_.load();
   for (;;) {
     if (s & kProcessingBit) {
-      if (selection_.compare_exchange_weak(s, pending | kProcessingBit)) {
-        return controllerSelection{outcome::pending, ticket};
-      }
+      if (selection_.compare_exchange_weak(s, pending | kProcessingBit)) return outcome::pending;
     } else if (selection_.compare_exchange_weak(s, 0)) {
-      return controllerSelection{applyIndex(*index) ? outcome::applied : outcome::unchanged, 0};
+      return applyIndex(*index) ? outcome::applied : outcome::unchanged;
     }
-  }
-}
-
-bool factoryPrograms::awaitTaken(uint32_t ticket, std::chrono::nanoseconds bound) const {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  for (;;) {
-    if ((selection_.load() & kPendingMask) == 0 && taken_.load() != ticket) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
 }
 
@@ -105,15 +91,15 @@ void factoryPrograms::applyPending(const process::ParameterChange* changes, int6
     if (!j) continue;
     if (pending == static_cast<uint32_t>(*j) + 1) {
       // The host's own change carries this selection and applies in its place.
-      if (selection_.compare_exchange_strong(s, s & kProcessingBit)) takenThisBlock_ = true;
+      selection_.compare_exchange_strong(s, s & kProcessingBit);
       return;
     }
     hostSelectsOther = true;
   }
   if (hostSelectsOther) return;
-  if (selection_.compare_exchange_strong(s, s & kProcessingBit)) {
-    if (applyIndex(static_cast<int32_t>(pending) - 1)) valuesChanged_.store(true);
-    takenThisBlock_ = true;
+  if (selection_.compare_exchange_strong(s, s & kProcessingBit) &&
+      applyIndex(static_cast<int32_t>(pending) - 1)) {
+    valuesChanged_.store(true);
   }
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,31 +45,16 @@ class factoryPrograms {
 
   // What a selection from the controller did.
   enum class outcome { unchanged, applied, pending };
-  struct controllerSelection {
-    outcome result = outcome::unchanged;
-    // For a pending selection: what awaitTaken waits on.
-    uint32_t ticket = 0;
-  };
 
-  // A selection from the controller: applied at once while processing is
-  // off, otherwise left pending for the next block.
-  Result<controllerSelection> selectFromController(double normalized);
-  // UI thread, after a pending selection: polls with short sleeps until a
-  // block has taken it and finished with it (true), or `bound` has passed
-  // (false).
-  bool awaitTaken(uint32_t ticket, std::chrono::nanoseconds bound) const;
+  // UI thread. A selection from the controller: applied at once while
+  // processing is off, otherwise left pending for the next block (which sets
+  // the values-changed flag when it applies it). Never waits.
+  Result<outcome> selectFromController(double normalized);
   // A change of the program parameter from automation, at its position.
   void selectFromAutomation(double normalized);
-  // Start of a block: applies a pending selection unless the block's own
-  // changes select a program.
+  // Audio thread, start of a block: applies a pending selection (once)
+  // unless the block's own changes select a program.
   void applyPending(const process::ParameterChange* changes, int64_t count);
-  // End of a block (audio thread): a pending selection taken by this block
-  // is now fully applied.
-  void endBlock() {
-    if (!takenThisBlock_) return;
-    takenThisBlock_ = false;
-    taken_.fetch_add(1);
-  }
 
   // Set on the audio thread when a program was applied there; the UI thread
   // takes it (true once per set) to tell the host.
@@ -90,9 +74,6 @@ class factoryPrograms {
   std::function<void(int32_t)> apply_;
   std::atomic<uint32_t> selection_{0};
   std::atomic<bool> valuesChanged_{false};
-  // Blocks that took a pending selection, counted at their end.
-  std::atomic<uint32_t> taken_{0};
-  bool takenThisBlock_ = false;  // audio thread only
 };
 
 }  // namespace kestrel::framework

@@ -111,6 +111,11 @@ class InstanceCore {
   virtual const ProgramListView* programList() { return nullptr; }
   // Back reference to the registry entry, for notifications.
   virtual void setNotifier(HostNotifier* notifier) { (void)notifier; }
+  // UI thread; never waits. Delivers the host notifications that the audio
+  // thread left pending (a block that applied a program asks the host to
+  // re-read the parameter values). Every controller call does this first;
+  // a timer on the UI thread (the editor's) may call it between them.
+  virtual void DeliverPendingNotifications() {}
 };
 
 }  // namespace kestrel::framework

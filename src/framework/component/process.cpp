@@ -67,12 +67,47 @@ void cutBuses(std::vector<process::BusBuffers>& full, std::vector<process::BusBu
   }
 }
 
+// Zeroes the host's channels of an output bus that no processor call wrote,
+// so the host never plays back whatever its buffers held.
+void silenceHostBus(vst3::AudioBusBuffers& bus, size_t len) {
+  float** ptrs = getChannelBuffers32(&bus);
+  if (ptrs == nullptr || len == 0) return;
+  for (int32_t c = 0; c < bus.numChannels; ++c) {
+    if (ptrs[c] != nullptr) std::fill_n(ptrs[c], len, 0.0f);
+  }
+}
+
+// Silence on every output channel of the call, in the sample size the host
+// announced, with the silence flags set: the answer to a block that comes
+// before processing has started.
+void silenceAllOutputs(const vst3::ProcessData& data) {
+  if (data.outputs == nullptr || data.numOutputs <= 0 || data.numSamples <= 0) return;
+  const auto len = static_cast<size_t>(data.numSamples);
+  for (int32_t b = 0; b < data.numOutputs; ++b) {
+    vst3::AudioBusBuffers& bus = data.outputs[b];
+    if (bus.numChannels <= 0) continue;
+    if (data.symbolicSampleSize == vst3::kSample64) {
+      double** ptrs = bus.channelBuffers64;
+      if (ptrs == nullptr) continue;
+      for (int32_t c = 0; c < bus.numChannels; ++c) {
+        if (ptrs[c] != nullptr) std::fill_n(ptrs[c], len, 0.0);
+      }
+    } else {
+      silenceHostBus(bus, len);
+    }
+    bus.silenceFlags = bus.numChannels >= 64 ? ~uint64_t{0} : (uint64_t{1} << bus.numChannels) - 1;
+  }
+}
+
 }  // namespace
 
 Error componentImpl::Process(vst3::ProcessData* data) {
   if (data == nullptr) return ErrNilProcessData;
-  if (!processing_.load()) return {};
-  processThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  if (!processing_.load()) {
+    // A host that is late with setProcessing(true) plays what it gets back.
+    silenceAllOutputs(*data);
+    return {};
+  }
   auto guard = state_.read();
   if (!guard) return ErrProcessingNotSetUp;
   trace("IAudioProcessor.process", data->numSamples, data->numInputs, data->numOutputs);
@@ -101,13 +136,6 @@ Error componentImpl::Process(vst3::ProcessData* data) {
 
   const int64_t count = ctx.ChangeCount();
   if (programs_) programs_->applyPending(ctx.paramChanges.data(), count);
-  // A selection taken above counts as applied once the whole block is done.
-  struct endBlock {
-    factoryPrograms* programs;
-    ~endBlock() {
-      if (programs != nullptr) programs->endBlock();
-    }
-  } blockEnd{programs_.get()};
 
   const int64_t n = ctx.numSamples;
   if (count == 0) {
@@ -154,20 +182,6 @@ Error componentImpl::Process(vst3::ProcessData* data) {
   return {};
 }
 
-namespace {
-
-// Zeroes the host's channels of an output bus that no processor call wrote,
-// so the host never plays back whatever its buffers held.
-void silenceHostBus(vst3::AudioBusBuffers& bus, size_t len) {
-  float** ptrs = getChannelBuffers32(&bus);
-  if (ptrs == nullptr || len == 0) return;
-  for (int32_t c = 0; c < bus.numChannels; ++c) {
-    if (ptrs[c] != nullptr) std::fill_n(ptrs[c], len, 0.0f);
-  }
-}
-
-}  // namespace
-
 void componentImpl::mapBuses(processState& st, vst3::AudioBusBuffers* host, int32_t hostCount,
                              bool input) {
   process::Context& ctx = st.ctx;
@@ -197,7 +211,12 @@ void componentImpl::mapBuses(processState& st, vst3::AudioBusBuffers* host, int3
 
 void componentImpl::silenceUnmappedOutputs(processState& st, vst3::ProcessData* data) {
   process::Context& ctx = st.ctx;
-  if (ctx.Buses == nullptr || data->numOutputs <= 0 || data->outputs == nullptr) return;
+  if (ctx.Buses == nullptr) {
+    // Before setupProcessing nothing is mapped: the whole call is silence.
+    silenceAllOutputs(*data);
+    return;
+  }
+  if (data->numOutputs <= 0 || data->outputs == nullptr) return;
   const std::vector<process::BusBuffers>& views = ctx.Buses->OutputBuses;
   const size_t len = static_cast<size_t>(ctx.numSamples);
   for (size_t b = 0; b < static_cast<size_t>(data->numOutputs); ++b) {

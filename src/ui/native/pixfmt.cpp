@@ -1,5 +1,8 @@
 #include "ui/native/pixfmt.h"
 
+#include <bit>
+#include <cstring>
+
 namespace kestrel::native {
 
 const Error ErrFormat = Error::New("pixfmt: unsupported pixel format");
@@ -12,6 +15,12 @@ const Error errTooSmall = Error::New("pixfmt: destination too small");
 inline int32_t nearest(int32_t i, int32_t dst, int32_t src) {
   if (src == dst) return i;
   return static_cast<int32_t>(static_cast<int64_t>(i) * src / dst);
+}
+
+// A little-endian word to or from host order.
+inline uint32_t le32(uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) return v;
+  return __builtin_bswap32(v);
 }
 
 }  // namespace
@@ -66,6 +75,20 @@ Error Visual::Convert(const RgbaView& image, int32_t width, std::span<uint8_t> f
     const uint8_t* src =
         image.Pixels.data() + static_cast<size_t>(nearest(y, height, image.Height)) * imageStride;
     uint8_t* dst = frame.data() + static_cast<size_t>(y) * stride;
+    if (fast && image.Width == width) {
+      // The common case, same size: blue, green, red, pad, moved as whole words so that the
+      // compiler can vectorise (RGBA in memory is R | G << 8 | B << 16 | A << 24 as a
+      // little-endian word).
+      const uint32_t top = static_cast<uint32_t>(pad) << 24;
+      for (int32_t x = 0; x < width; ++x, dst += 4, src += 4) {
+        uint32_t v;
+        std::memcpy(&v, src, 4);
+        v = le32(v);
+        const uint32_t out = le32((v & 0xFF) << 16 | (v & 0xFF00) | ((v >> 16) & 0xFF) | top);
+        std::memcpy(dst, &out, 4);
+      }
+      continue;
+    }
     if (fast) {
       for (int32_t x = 0; x < width; ++x, dst += 4) {
         const uint8_t* p = src + static_cast<size_t>(nearest(x, width, image.Width)) * 4;

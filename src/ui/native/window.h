@@ -37,7 +37,8 @@ using InputMask = uint8_t;
 class Window;
 
 // Returns whether the event was used. Called only inside Pump (or a window operation that
-// dispatches), on the window's thread, while the window is not closed.
+// dispatches, such as RequestClipboardText failing at once), on the window's thread, while
+// the window is not closed. A handler may Close its window but must not destroy the object.
 using Handler = std::function<bool(Window&, const Event&)>;
 
 struct Options {

@@ -79,6 +79,43 @@ int appendAxis(std::vector<pixman_fixed_t>& params, Kernel kernel, double reduct
   return width;
 }
 
+// The taps of a whole-image resize along one axis: for each output pixel,
+// `width` source indices (clamped to the edge, so the edge extends) and
+// weights summing to one.
+struct Taps {
+  int width = 0;
+  std::vector<int> index;
+  std::vector<float> weight;
+};
+
+Taps taps(Kernel kernel, int from, int to) {
+  const double reduction = static_cast<double>(from) / to;
+  const double stretch = std::max(1.0, reduction);
+  const double support = (kernel == Kernel::CatmullRom ? 2.0 : 1.0) * stretch;
+  Taps t;
+  t.width = static_cast<int>(std::ceil(2 * support)) + 1;
+  t.index.resize(static_cast<size_t>(to) * t.width);
+  t.weight.resize(static_cast<size_t>(to) * t.width);
+  std::vector<double> w(t.width);
+  for (int i = 0; i < to; ++i) {
+    // Output pixel centres sample the source between its pixel centres.
+    const double u = (i + 0.5) * reduction - 0.5;
+    const int first = static_cast<int>(std::floor(u - support)) + 1;
+    double total = 0;
+    for (int k = 0; k < t.width; ++k) {
+      const double pos = (first + k - u) / stretch;
+      w[k] = kernel == Kernel::CatmullRom ? catmullRom(pos) : triangle(pos);
+      total += w[k];
+    }
+    for (int k = 0; k < t.width; ++k) {
+      const size_t at = static_cast<size_t>(i) * t.width + k;
+      t.index[at] = std::clamp(first + k, 0, from - 1);
+      t.weight[at] = static_cast<float>(w[k] / total);
+    }
+  }
+  return t;
+}
+
 // Sets `kernel` as the filter of `src` for the given reduction factors.
 void setFilter(pixman_image_t* src, Kernel kernel, double reduceX, double reduceY) {
   if (kernel == Kernel::Bilinear && reduceX <= 1 && reduceY <= 1) {
@@ -124,18 +161,60 @@ void OverOnto(const Surface& target, const Surface& source, uint8_t coverage) {
 }
 
 void Resample(const Surface& target, const painter::Image& source, Kernel kernel) {
-  PixmanImage dst = wrap(target.pixels);
-  PixmanImage src = wrap(source);
-  if (dst.p == nullptr || src.p == nullptr) return;
-  const double sx = static_cast<double>(source.width()) / target.pixels.width();
-  const double sy = static_cast<double>(source.height()) / target.pixels.height();
-  pixman_transform_t t;
-  pixman_transform_init_scale(&t, pixman_double_to_fixed(sx), pixman_double_to_fixed(sy));
-  pixman_image_set_transform(src.p, &t);
-  pixman_image_set_repeat(src.p, PIXMAN_REPEAT_PAD);
-  setFilter(src.p, kernel, sx, sy);
-  pixman_image_composite32(PIXMAN_OP_SRC, src.p, nullptr, dst.p, 0, 0, 0, 0, 0, 0,
-                           target.pixels.width(), target.pixels.height());
+  const painter::Image& dst = target.pixels;
+  if (dst.empty() || source.empty()) return;
+  // Separable: each output row is the vertical mix of source rows already
+  // mixed horizontally; those rows are kept in a ring as the output moves down.
+  const Taps cols = taps(kernel, source.width(), dst.width());
+  const Taps rows = taps(kernel, source.height(), dst.height());
+  const int w = dst.width();
+  std::vector<std::vector<float>> ring(rows.width, std::vector<float>(static_cast<size_t>(w) * 4));
+  std::vector<int> ringRow(rows.width, -1);
+  std::vector<float> acc(static_cast<size_t>(w) * 4);
+
+  auto filteredRow = [&](int sy) -> const std::vector<float>& {
+    const int slot = sy % rows.width;
+    if (ringRow[slot] == sy) return ring[slot];
+    const uint8_t* in = source.row(sy);
+    float* out = ring[slot].data();
+    for (int x = 0; x < w; ++x) {
+      const int* idx = &cols.index[static_cast<size_t>(x) * cols.width];
+      const float* wt = &cols.weight[static_cast<size_t>(x) * cols.width];
+      float r = 0, g = 0, b = 0, a = 0;
+      for (int k = 0; k < cols.width; ++k) {
+        const uint8_t* p = in + idx[k] * 4;
+        r += wt[k] * p[0];
+        g += wt[k] * p[1];
+        b += wt[k] * p[2];
+        a += wt[k] * p[3];
+      }
+      out[x * 4] = r, out[x * 4 + 1] = g, out[x * 4 + 2] = b, out[x * 4 + 3] = a;
+    }
+    ringRow[slot] = sy;
+    return ring[slot];
+  };
+
+  for (int y = 0; y < dst.height(); ++y) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (int k = 0; k < rows.width; ++k) {
+      const size_t at = static_cast<size_t>(y) * rows.width + k;
+      const float wt = rows.weight[at];
+      if (wt == 0) continue;
+      const std::vector<float>& line = filteredRow(rows.index[at]);
+      for (size_t i = 0; i < acc.size(); ++i) acc[i] += wt * line[i];
+    }
+    uint8_t* out = dst.row(y);
+    for (int x = 0; x < w; ++x) {
+      // The cubic's lobes can leave the range; a premultiplied colour never
+      // exceeds its alpha.
+      const float a = std::clamp(acc[x * 4 + 3] + 0.5f, 0.0f, 255.0f);
+      out[x * 4 + 3] = static_cast<uint8_t>(a);
+      for (int c = 0; c < 3; ++c) {
+        out[x * 4 + c] = static_cast<uint8_t>(
+            std::min(std::clamp(acc[x * 4 + c] + 0.5f, 0.0f, 255.0f), float(out[x * 4 + 3])));
+      }
+    }
+  }
 }
 
 void TransformOnto(const Surface& target, const painter::Image& source, const Affine& m,

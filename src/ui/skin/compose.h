@@ -1,5 +1,8 @@
-// Compositing and resampling of premultiplied RGBA surfaces (pixman does the
-// pixel work). Every operation clips to the target surface's rectangle.
+// Compositing and resampling of premultiplied RGBA surfaces. pixman
+// composites and maps through transforms (with a separable convolution of
+// the kernel below); whole-image resizes run the same kernel as a two-pass
+// separable filter, which costs taps per axis instead of their product.
+// Every operation clips to the target surface's rectangle.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +31,8 @@ void CopyOnto(const Surface& target, const Surface& source);
 // through a uniform coverage of `coverage` / 255.
 void OverOnto(const Surface& target, const Surface& source, uint8_t coverage = 255);
 
-// Resamples the whole of `source` onto the whole of `target`, replacing it.
+// Resamples the whole of `source` onto the whole of `target`, replacing it
+// (the source's edge pixels extend past it).
 void Resample(const Surface& target, const painter::Image& source, Kernel kernel);
 
 // Maps `source` through `transform` (source pixel coordinates to device

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "crestline/engine/engine.h"
+#include "crestline/processor.h"
 #include "crestline/tables.h"
+#include "framework/param/parameter.h"
+#include "framework/process/context.h"
 
 namespace kestrel::crestline::enginetest {
 

@@ -112,6 +112,31 @@ TEST(Engine, NonFiniteInputActsAsZero) {
   }
 }
 
+TEST(Engine, RunsFromTypedSettingsAndChannelPointersAlone) {
+  // "Rippler": every field of the record differs from a new engine's.
+  Controls c(programs[8].values);
+  const Settings s = SettingsFrom(c.ptrs);
+  EXPECT_EQ(s.stages[0], (StageSettings{8, 0, static_cast<double>(99.9f)}));
+  EXPECT_EQ(s.stages[1], (StageSettings{8, 16, static_cast<double>(99.7f)}));
+  EXPECT_EQ(s.inputGain, 6);
+  EXPECT_EQ(s.outputGain, -2);
+  EXPECT_FALSE(s.hardClip);
+
+  // No parameters and no process context: the same samples as the
+  // processor's routine, block after block.
+  Engine viaContext(48000, false), bare(48000, false);
+  for (unsigned block = 0; block < 3; ++block) {
+    const std::vector<float> left = noise(256, 2.0f, 10 + block),
+                             right = noise(256, 0.5f, 20 + block);
+    const auto want = RunBlock(&viaContext, c, left, right);
+    std::vector<float> out0(left.size()), out1(left.size());
+    bare.Process(s, left.data(), right.data(), out0.data(), out1.data(), left.size());
+    EXPECT_EQ(out0, want[0]) << block;
+    EXPECT_EQ(out1, want[1]) << block;
+  }
+  for (int k = 0; k < Engine::kMeters; ++k) EXPECT_EQ(bare.Meter(k), viaContext.Meter(k)) << k;
+}
+
 TEST(Engine, WrongChannelCountsOrNoEngineGiveSilence) {
   Controls c(programs[kDefault].values);
   Engine engine(48000, false);

@@ -16,6 +16,7 @@
 #include "crestline/engine/engine.h"
 #include "crestline/engine/legacy_lowpass.h"
 #include "dsp/filter/design/butterworth_cut.h"
+#include "framework/param/parameter.h"
 
 namespace kestrel::crestline::enginetest {
 

@@ -1,9 +1,9 @@
 // Loading a factory program tells the host to re-read the parameter values
 // (restartComponent with kParamValuesChanged), always from the host's own
 // thread and only once the program's values are in place: at once when the
-// controller selects with processing off, after a short wait for the audio
-// thread when processing is on, and at the next controller call when the
-// program was applied by automation or the wait ran out.
+// controller selects with processing off; when processing is on, or the
+// program came with automation, at the first controller call after the block
+// that applied it. The selecting call never waits for the audio thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -107,51 +107,76 @@ TEST_F(ProgramNotification, ControllerSelectionWithProcessingOff) {
   EXPECT_EQ(h.restarts().size(), 2u);
 }
 
-TEST_F(ProgramNotification, PendingSelectionTakenWhileTheControllerWaits) {
+TEST_F(ProgramNotification, SelectionWhileProcessingReturnsAtOnceAndIsToldAfterItsBlock) {
   ASSERT_TRUE(inst.Start(48000, 128));
 
-  // The host's audio thread, running blocks while the UI thread selects.
+  // The host's audio thread, running one block whenever the test asks.
   struct audioThread {
     explicit audioThread(fwInstance& inst)
         : t([this, &inst] {
             stereoBlock b(64);
-            while (run.load()) {
+            for (int done = 0;;) {
+              while (asked.load() == done && run.load()) std::this_thread::yield();
+              if (!run.load()) return;
               if (inst.process(b.data()) != kResultOk) failed = true;
-              blocks++;
-              std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              blocks.store(++done);
             }
           }) {}
     ~audioThread() {
       run.store(false);
       t.join();
     }
+    // Runs one block on the audio thread; false when it is not done in time.
+    bool step() {
+      const int target = asked.fetch_add(1) + 1;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (blocks.load() < target) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::yield();
+      }
+      return true;
+    }
     std::atomic<bool> run{true}, failed{false};
-    std::atomic<int> blocks{0};
+    std::atomic<int> asked{0}, blocks{0};
     std::thread t;
   } audio(inst);
-  while (audio.blocks.load() == 0) std::this_thread::yield();
+  ASSERT_TRUE(audio.step());
 
-  for (int p : {1, 3}) {
+  std::chrono::steady_clock::duration inCalls{};
+  for (int p : {1, 3, 2}) {
     h.clear();
     h.gainSeen.clear();
     h.threads.clear();
+    const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(inst.setParam(kProgram, programValue(p)), kResultOk);
-    // Told before the call returned, from this thread, with the values in.
+    inCalls += std::chrono::steady_clock::now() - t0;
+    EXPECT_TRUE(h.restarts().empty()) << p;  // no block has taken it yet
+
+    ASSERT_TRUE(audio.step());
+    EXPECT_TRUE(h.restarts().empty()) << p;  // never told from the audio thread
+    // The next controller call tells, from this thread, with the values in.
+    EXPECT_DOUBLE_EQ(inst.param(kGain), p / 10.0);
     EXPECT_EQ(h.restarts(), flags{kParamValuesChanged}) << p;
     ASSERT_EQ(h.threads.size(), 1u);
     EXPECT_EQ(h.threads[0], std::this_thread::get_id());
     EXPECT_DOUBLE_EQ(h.gainSeen[0], p / 10.0);
-    EXPECT_DOUBLE_EQ(inst.param(kGain), p / 10.0);
+
+    // Applied once: later blocks and calls change and tell nothing more.
+    ASSERT_TRUE(audio.step());
     EXPECT_EQ(inst.param(kProgram), programValue(p));
-    EXPECT_EQ(h.restarts().size(), 1u);  // and only once
+    EXPECT_DOUBLE_EQ(inst.param(kGain), p / 10.0);
+    EXPECT_EQ(h.restarts().size(), 1u) << p;
   }
+  // No block ran while a selection call was inside the component: a call that
+  // waited for the audio thread would have spent its whole bound in each.
+  EXPECT_LT(inCalls, std::chrono::milliseconds(100));
   EXPECT_FALSE(audio.failed.load());
 }
 
 TEST_F(ProgramNotification, StalledAudioThreadDefersTheNotification) {
   ASSERT_TRUE(inst.Start(48000, 128));
 
-  // No process call comes: the call gives up after its bound.
+  // No process call comes: the call returns without waiting for one.
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(inst.setParam(kProgram, programValue(2)), kResultOk);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));

@@ -52,9 +52,12 @@ TEST(ComponentProcess, ValidationAndTheStoppedState) {
   stereoBlock b(64);
   b.out[0].assign(64, 7.0f);
   EXPECT_EQ(r.comp->Process(nullptr).Message(), "process: nil process data");
-  EXPECT_FALSE(r.comp->Process(b.data()));  // processing off: nothing happens
-  EXPECT_EQ(b.out[0][0], 7.0f);
+  EXPECT_FALSE(r.comp->Process(b.data()));  // processing off: silence, nothing else
+  EXPECT_EQ(b.out[0][0], 0.0f);
+  EXPECT_EQ(b.out[0][63], 0.0f);
+  EXPECT_EQ(b.process.outputs[0].silenceFlags, 3u);
   EXPECT_TRUE(r.proc->chunks.empty());
+  b.out[0].assign(64, 7.0f);
   (void)r.comp->SetProcessing(true);
   vst3::ProcessData* wide = b.data();
   wide->symbolicSampleSize = vst3::kSample64;
@@ -64,7 +67,7 @@ TEST(ComponentProcess, ValidationAndTheStoppedState) {
   ASSERT_EQ(r.proc->chunks.size(), 1u);
   EXPECT_EQ(r.proc->chunks[0].outputs, 0u);
   EXPECT_EQ(r.proc->chunks[0].numSamples, 64);
-  EXPECT_EQ(b.out[0][0], 7.0f);
+  EXPECT_EQ(b.out[0][0], 0.0f);  // ... and the host hears silence
 }
 
 TEST(ComponentProcess, MapsBusesAndRejectsMismatchedOnes) {
@@ -424,4 +427,39 @@ TEST(ComponentConcurrency, SetupWhileTheAudioThreadProcesses) {
   stop.store(true);
   audio.join();
   EXPECT_GT(blocks.load(), 0);
+}
+
+TEST(ComponentPrograms, PendingSelectionAppliesOnceAtItsBlockAndIsDeliveredOnTheUIThread) {
+  // Counts the host notifications the component asks for.
+  struct countingNotifier : framework::HostNotifier {
+    void notifyParamBeginEdit(uint32_t) override {}
+    void notifyParamPerformEdit(uint32_t, double) override {}
+    void notifyParamEndEdit(uint32_t) override {}
+    void notifyLatencyChanged() override {}
+    void notifyParamValuesChanged() override { ++valuesChanged; }
+    Error markEditorDirty() override { return {}; }
+    int valuesChanged = 0;
+  } notifier;
+  rig r;
+  r.comp->setNotifier(&notifier);
+  r.start();
+  ASSERT_FALSE(r.comp->SetParamNormalized(kProgram, 2 / 3.0));
+  EXPECT_TRUE(r.proc->applies.empty());  // left for the next block
+  r.comp->DeliverPendingNotifications();
+  EXPECT_EQ(notifier.valuesChanged, 0);
+
+  stereoBlock b(16);
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  ASSERT_EQ(r.proc->applies.size(), 1u);
+  EXPECT_EQ(r.proc->applies[0].index, 2);
+  EXPECT_EQ(notifier.valuesChanged, 0);  // not from the audio thread
+
+  // A UI-thread moment without a controller call (the editor's timer).
+  r.comp->DeliverPendingNotifications();
+  EXPECT_EQ(notifier.valuesChanged, 1);
+  r.comp->DeliverPendingNotifications();
+  EXPECT_EQ(r.comp->NormalizedParamToPlain(kProgram, r.comp->GetParamNormalized(kProgram)), 2);
+  EXPECT_EQ(notifier.valuesChanged, 1);
+  r.comp->setNotifier(nullptr);
 }

@@ -210,14 +210,19 @@ void XConnection::MovePointer(xcb_window_t window, int16_t x, int16_t y) {
   Sync();
 }
 
+// XTEST delays each fake event by this many milliseconds, so that two events never share a
+// server time stamp (key forwarding tells events apart by their time stamps, as a user's
+// keyboard always allows).
+constexpr uint32_t kInputDelayMs = 2;
+
 void XConnection::Button(uint8_t button, bool press) {
-  xcb_test_fake_input(conn_, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, button,
-                      XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_test_fake_input(conn_, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, button, kInputDelayMs,
+                      XCB_NONE, 0, 0, 0);
   Sync();
 }
 
 void XConnection::Key(uint8_t keycode, bool press) {
-  xcb_test_fake_input(conn_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME,
+  xcb_test_fake_input(conn_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, kInputDelayMs,
                       XCB_NONE, 0, 0, 0);
   Sync();
 }
