@@ -1,6 +1,7 @@
 #include "crestline/clipper.h"
 
 #include "build_version.h"
+#include "crestline/panel/editor.h"
 #include "crestline/processor.h"
 
 namespace kestrel::crestline {
@@ -10,7 +11,7 @@ hostbridge::Info crestlineClipper::GetInfo() const {
 }
 
 std::unique_ptr<framework::Processor> crestlineClipper::CreateProcessor() const {
-  return newProcessor(legacy_);
+  return newProcessor(legacy_, panel::newEditor);
 }
 
 std::shared_ptr<const crestlineClipper> currentClipper() {

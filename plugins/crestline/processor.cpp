@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/format.h"
 #include "crestline/engine/engine.h"
@@ -68,8 +69,10 @@ void ProcessAudio(Engine* engine, const ControlArray& controls, process::Context
   silence(ctx, n);
 }
 
-Processor::Processor(bool legacy)
-    : framework::BaseProcessor(bus::Configuration::Stereo()), legacy_(legacy) {
+Processor::Processor(bool legacy, EditorFactory editor)
+    : framework::BaseProcessor(bus::Configuration::Stereo()),
+      legacy_(legacy),
+      editor_(std::move(editor)) {
   const Program& first = programs[0];
   std::vector<std::shared_ptr<param::Parameter>> built;
   for (uint32_t id = 0; id < kControlCount; id++) {
@@ -172,8 +175,13 @@ void Processor::ApplyFactoryProgram(int32_t index) {
   changeDisplay(kOutputGain);
 }
 
-std::unique_ptr<Processor> newProcessor(bool legacy) {
-  return std::make_unique<Processor>(legacy);
+std::unique_ptr<framework::EditorView> Processor::CreateEditor(
+    const framework::EditorContext& context) {
+  return editor_ ? editor_(*this, context) : nullptr;
+}
+
+std::unique_ptr<Processor> newProcessor(bool legacy, EditorFactory editor) {
+  return std::make_unique<Processor>(legacy, std::move(editor));
 }
 
 }  // namespace kestrel::crestline

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/error.h"
@@ -12,6 +13,7 @@
 #include "core/published.h"
 #include "crestline/engine/settings.h"
 #include "crestline/tables.h"
+#include "framework/editor/provider.h"
 #include "framework/process/context.h"
 #include "framework/processor/processor.h"
 #include "programbank/bank.h"
@@ -29,6 +31,12 @@ using ControlArray = std::array<param::Parameter*, kControlCount>;
 // A rate that is not positive and finite as a 32-bit float.
 extern const Error ErrInvalidSampleRate;  // "invalid Crestline sample rate"
 
+class Processor;
+
+// Makes the editor of a processor; the panel layer supplies it, so that the
+// processor does not depend on what draws it.
+using EditorFactory = std::function<std::unique_ptr<framework::EditorView>(
+    Processor&, const framework::EditorContext&)>;
 // Audio thread. The engine settings the nine controls ask for now (each value
 // read with one atomic load and mapped by the shared quantiser).
 Settings SettingsFrom(const ControlArray& controls);
@@ -42,9 +50,11 @@ void ProcessAudio(Engine* engine, const ControlArray& controls, process::Context
 class Processor final : public framework::BaseProcessor,
                         public framework::ControllerParameterProcessor,
                         public framework::StatefulProcessor,
-                        public framework::FactoryProgramProvider {
+                        public framework::FactoryProgramProvider,
+                        public framework::EditorProvider {
  public:
-  explicit Processor(bool legacy);
+  // Without an editor factory the processor offers no editor.
+  explicit Processor(bool legacy, EditorFactory editor = {});
   ~Processor() override;
 
   Error Initialize(double sampleRate, int32_t maxBlockSize) override;
@@ -58,6 +68,10 @@ class Processor final : public framework::BaseProcessor,
 
   framework::FactoryProgramList FactoryPrograms() override;
   void ApplyFactoryProgram(int32_t index) override;
+
+  // UI thread, inside createView.
+  std::unique_ptr<framework::EditorView> CreateEditor(
+      const framework::EditorContext& context) override;
 
   bool Legacy() const { return legacy_; }
   // Bits 4..63 count changes, bits 0..3 name the parameter the readout shows.
@@ -76,8 +90,9 @@ class Processor final : public framework::BaseProcessor,
   Published<Engine> engine_;
   std::atomic<uint64_t> display_{0};
   bool legacy_;
+  EditorFactory editor_;
 };
 
-std::unique_ptr<Processor> newProcessor(bool legacy);
+std::unique_ptr<Processor> newProcessor(bool legacy, EditorFactory editor = {});
 
 }  // namespace kestrel::crestline

@@ -411,7 +411,9 @@ TEST_F(CrestlineModule, DamagedStatesAreRefusedWholeOrLoadSafely) {
     for (const auto& ch : buf.out) {
       for (float x : ch) ASSERT_TRUE(std::isfinite(x)) << "round " << round;
     }
-    if (round % 50 == 0) ASSERT_EQ(a.SetState(good), kResultOk);
+    if (round % 50 == 0) {
+      ASSERT_EQ(a.SetState(good), kResultOk);
+    }
   }
   EXPECT_GT(refused, 1000);
   EXPECT_GT(accepted, 100);

@@ -5,44 +5,6 @@
 
 namespace kestrel::painter {
 
-namespace {
-
-// a × b / 255, rounded, exactly for all bytes.
-int multiply(int a, int b) {
-  int t = a * b + 128;
-  return ((t >> 8) + t) >> 8;
-}
-
-// p + (q − p) × a / 255, rounded towards p's side symmetrically.
-int lerp(int p, int q, int a) {
-  int t = (q - p) * a + 128 - (p > q ? 1 : 0);
-  return p + (((t >> 8) + t) >> 8);
-}
-
-}  // namespace
-
-void BlendPlain(uint8_t* pixel, Rgba colour, unsigned coverage) {
-  if (colour.a == 255 && coverage == 255) {
-    pixel[0] = colour.r;
-    pixel[1] = colour.g;
-    pixel[2] = colour.b;
-    pixel[3] = 255;
-    return;
-  }
-  const int alpha = multiply(colour.a, static_cast<int>(coverage));
-  if (alpha == 0) return;
-  const int da = pixel[3];
-  const int r = lerp(multiply(pixel[0], da), colour.r, alpha);
-  const int g = lerp(multiply(pixel[1], da), colour.g, alpha);
-  const int b = lerp(multiply(pixel[2], da), colour.b, alpha);
-  const int a = da + alpha - multiply(da, alpha);
-  auto demultiply = [a](int v) { return a == 255 ? v : a == 0 ? 0 : std::min(255, v * 255 / a); };
-  pixel[0] = static_cast<uint8_t>(demultiply(r));
-  pixel[1] = static_cast<uint8_t>(demultiply(g));
-  pixel[2] = static_cast<uint8_t>(demultiply(b));
-  pixel[3] = static_cast<uint8_t>(a);
-}
-
 void BlendPrecise(uint8_t* pixel, Rgba colour, unsigned coverage) {
   if (colour.a == 255 && coverage == 255) {
     pixel[0] = colour.r;

@@ -56,9 +56,9 @@ void Context::FillPath() {
     }
   }
   if (options_.highPrecision) {
-    sweepInto(&BlendPrecise);
+    sweepInto([](uint8_t* p, Rgba c, unsigned cover) { BlendPrecise(p, c, cover); });
   } else {
-    sweepInto(&BlendPlain);
+    sweepInto([](uint8_t* p, Rgba c, unsigned cover) { BlendPlain(p, c, cover); });
   }
 }
 

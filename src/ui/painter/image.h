@@ -64,6 +64,13 @@ class ImageBuffer {
   std::vector<uint8_t> bytes_;
 };
 
+// A view of a buffer that is only read (a decoded picture shared by every
+// editor, say); the views' type has no read-only form, so the caller
+// promises not to draw through it.
+inline Image ReadView(const ImageBuffer& buffer) {
+  return const_cast<ImageBuffer&>(buffer).view();
+}
+
 // The painter's name for making a view over a caller's buffer.
 inline Image NewImage(uint8_t* buffer, int width, int height, int stride) {
   return Image(buffer, width, height, stride);

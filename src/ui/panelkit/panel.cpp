@@ -523,7 +523,13 @@ void Panel::Paint(painter::Image image, double scale) {
   }
   canvasScale_ = scale;
   painted_ = looks();
-  if (layout_.Skin) layout_.Skin->Paint(image, scale, States());
+  if (layout_.Skin) {
+    layout_.Skin->Paint(image, scale, States());
+  } else if (canvas_) {
+    // Without a skin the panel is a plain body, so no stale pixels remain.
+    canvas_->SetColor(kColorBody);
+    canvas_->FillRectangle(0, 0, image.width(), image.height());
+  }
   for (size_t i = 0; i < painted_.size(); ++i) {
     if (painted_[i].entry != 0) paintEntry(*widgets_[i], scale);
   }

@@ -14,12 +14,6 @@ int deviceCoordinate(double v) {
   return static_cast<int>(std::clamp(v, -1e8, 1e8));
 }
 
-// A view of a cached picture for reading: pixman takes mutable pixels even
-// where it only reads them.
-painter::Image readView(const painter::ImageBuffer& picture) {
-  return const_cast<painter::ImageBuffer&>(picture).view();
-}
-
 }  // namespace
 
 Brush::Brush(double scale, Font font) : scale_(scale), font_(std::move(font)) {}
@@ -37,7 +31,7 @@ const painter::ImageBuffer& Brush::Resized(const painter::ImageBuffer& picture, 
   auto it = scaled_.find(&picture);
   if (it != scaled_.end()) return it->second;
   painter::ImageBuffer copy(width, height);
-  Resample(copy.view(), readView(picture), Kernel::CatmullRom);
+  Resample(copy.view(), painter::ReadView(picture), Kernel::CatmullRom);
   return scaled_.emplace(&picture, std::move(copy)).first->second;
 }
 
@@ -45,7 +39,7 @@ void Brush::Sprite(const Surface& image, const painter::ImageBuffer& picture, do
                    double w, double h) {
   const int width = std::max(1L, std::lround(w * scale_));
   const int height = std::max(1L, std::lround(h * scale_));
-  OverOnto(image, Surface(readView(Resized(picture, width, height)),
+  OverOnto(image, Surface(painter::ReadView(Resized(picture, width, height)),
                           static_cast<int>(std::lround(x * scale_)),
                           static_cast<int>(std::lround(y * scale_))));
 }

@@ -304,6 +304,30 @@ TEST(PainterClipping, SlantedEdgeCrossingTheSidesKeepsItsCover) {
   EXPECT_TRUE(canvas.guardIntact());
 }
 
+// An edge wider than 16384 pixels is walked in halves; the area it leaves
+// is the same.
+TEST(PainterFill, VeryWideEdgesKeepTheirArea) {
+  Canvas canvas(20000, 4);
+  auto ctx = whiteContext(canvas);
+  ctx->ResetPath();
+  ctx->MoveTo(0, 0);
+  ctx->LineTo(20000, 4);
+  ctx->LineTo(0, 4);
+  ctx->FillPath();
+  double total = 0;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 20000; ++x) {
+      int c = canvas.coverage(x, y);
+      total += c == 255 ? 1 : c / 256.0;  // coverage is the area in 1/256
+    }
+  }
+  // About 20 000 partial pixels, each within 1/256 of its area.
+  EXPECT_NEAR(total, 20000 * 4 / 2.0, 20000 / 256.0) << total;
+  EXPECT_EQ(canvas.coverage(10, 3), 255);
+  EXPECT_EQ(canvas.coverage(19990, 0), 0);
+  EXPECT_TRUE(canvas.guardIntact());
+}
+
 TEST(PainterDegenerate, NothingIsDrawnAndNothingBreaks) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

@@ -108,7 +108,8 @@ TEST_F(PanelEditorTest, HostKeysDriveThePanelWhenTheWindowHasNoKeys) {
 }
 
 TEST_F(PanelEditorTest, APanelThatCannotBeBuiltGivesNoEditor) {
-  layout.Controls.push_back(dial(42, 10));
+  Dial unknown = dial(42, 10);
+  layout.Controls.emplace_back(std::in_place_type<Dial>, std::move(unknown));
   ::testing::internal::CaptureStderr();
   auto v = NewEditor(context, source, layout);
   std::string err = ::testing::internal::GetCapturedStderr();

@@ -327,6 +327,28 @@ TEST_F(PanelTest, TheSkinGetsOneStatePerControl) {
   EXPECT_FALSE(skin->states[0].Focused || skin->states[0].Typing);
 }
 
+// A control with an Edit hook edits through it alone; its Value hook is what
+// the control shows, moves and hands to the skin.
+TEST_F(PanelTest, EditAndValueHooksReplaceTheHostProtocol) {
+  std::vector<double> edits;
+  Common& c = std::get<Dial>(layout.Controls[0]).common;
+  c.Value = [](double v) { return 1 - v; };  // shown upside down
+  c.Edit = [&](double v) { edits.push_back(v); };
+  build();
+  setValue(kFreq, 0.75);  // shown as 0.25
+  press(100, 100);
+  move(100, 80);  // +0.1 of travel
+  release(100, 80);
+  EXPECT_TRUE(wheel(100, 100, 1));
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_NEAR(edits[0], 0.35, 1e-12);
+  EXPECT_NEAR(edits[1], 0.26, 1e-12);
+  EXPECT_TRUE(takeLog().empty());
+  painter::ImageBuffer frame(800, 200);
+  panel->Paint(frame.view(), 1);
+  EXPECT_EQ(skin->states[0].Value, 0.25);
+}
+
 TEST_F(PanelTest, DetachEndsTheGestureAndDropsTheBox) {
   build();
   press(100, 100);

@@ -1,0 +1,53 @@
+#include "crestline/panel/editor.h"
+
+#include <cmath>
+#include <utility>
+
+#include "crestline/panel/knobs.h"
+#include "crestline/panel/studio.h"
+#include "crestline/processor.h"
+#include "ui/panelkit/editor.h"
+
+namespace kestrel::crestline::panel {
+
+panelkit::Layout layout(Processor& p) {
+  auto studio = std::make_shared<Studio>(p);
+  panelkit::Layout l;
+  l.Title = p.Legacy() ? "Crestline (2008)" : "Crestline";
+  l.Width = kPanelWidth;
+  l.Height = kPanelHeight;
+  l.BackgroundPress = [s = studio.get()](double x, double y) { return s->clearLamp(x, y); };
+  for (const Knob& k : knobs) {
+    panelkit::Dial d;
+    d.common.ID = k.id;
+    d.common.Format = [k](double v) { return k.format(v); };
+    d.X = k.x;
+    d.Y = k.y;
+    d.Radius = k.r;
+    d.ValueY = k.valueY;
+    if (k.order()) {
+      // The low orders get more of the knob's travel.
+      d.Place = [](double v) { return std::sqrt(v); };
+      d.At = [](double t) { return t * t; };
+    }
+    l.Controls.emplace_back(std::move(d));
+  }
+  panelkit::Switch hardClip;
+  hardClip.common.ID = kHardClip;
+  // The engraved caption left of the button belongs to it.
+  hardClip.Hit = [x = studio->switchX()](double px, double py) {
+    return px >= x - 170 && px <= x + 39 && std::fabs(py - 418) <= 39;
+  };
+  hardClip.X = studio->switchX();
+  hardClip.Y = 418;
+  l.Controls.emplace_back(std::move(hardClip));
+  l.Skin = std::move(studio);
+  return l;
+}
+
+std::unique_ptr<framework::EditorView> newEditor(Processor& p,
+                                                 const framework::EditorContext& context) {
+  return panelkit::NewEditor(context, panelkit::RegistrySource(*p.GetParameters()), layout(p));
+}
+
+}  // namespace kestrel::crestline::panel

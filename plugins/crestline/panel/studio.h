@@ -1,0 +1,59 @@
+// The clipper's skin: a brushed-steel plate with the knobs' bodies, captions
+// and frames painted once per scale, and on every paint only what moves (the
+// pointers, the value texts, the lit lamps, the readout and the button).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/painter/image.h"
+#include "ui/panelkit/layout.h"
+#include "ui/skin/brush.h"
+
+namespace kestrel::crestline {
+class Processor;
+}
+
+namespace kestrel::crestline::panel {
+
+// x of the lamps' centres: the input, stage 1 and stage 2.
+inline constexpr std::array<double, 3> lampX = {125, 267, 410};
+
+// Editor thread only (paint, tick and presses); reads the engine's meters and
+// the processor's display word atomically.
+class Studio final : public panelkit::Skin {
+ public:
+  // `p` outlives the studio (the editor view belongs to its instance).
+  explicit Studio(Processor& p);
+
+  void Paint(painter::Image image, double scale,
+             const std::vector<panelkit::State>& states) override;
+  bool Tick() override;
+
+  // A press on the background: a lit lamp under it goes dark until the next
+  // tick. Returns whether the press was used.
+  bool clearLamp(double x, double y);
+
+  double switchX() const { return switchX_; }
+  const std::string& readout() const { return readout_; }
+  int lamp(int i) const { return lamps_[i]; }
+
+ private:
+  void preparePlate(const skin::Surface& image, double scale);
+  void updateReadout(const std::vector<panelkit::State>& states);
+
+  Processor& p_;
+  double switchX_;
+  std::optional<skin::Brush> brush_;
+  std::optional<skin::Brush> labels_;
+  painter::ImageBuffer plate_;
+  std::array<int, 3> lamps_{};
+  std::array<double, 9> observed_{};
+  uint64_t revision_;
+  std::string readout_;
+};
+
+}  // namespace kestrel::crestline::panel

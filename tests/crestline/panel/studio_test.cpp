@@ -1,0 +1,148 @@
+// The clipper panel's own logic: what each knob shows, where its pointer
+// stands, what the readout names and which presses clear a lamp.
+#include "crestline/panel/studio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include "crestline/panel/dot_matrix.h"
+#include "crestline/panel/editor.h"
+#include "crestline/panel/knobs.h"
+#include "crestline/processor.h"
+#include "framework/param/parameter.h"
+
+namespace kestrel::crestline::panel {
+namespace {
+
+const Knob& knobOf(uint32_t id) {
+  for (const Knob& k : knobs) {
+    if (k.id == id) return k;
+  }
+  throw std::logic_error("no knob");
+}
+
+TEST(CrestlinePanelKnobs, TextAndPointerNameTheStepTheEngineRuns) {
+  struct Case {
+    uint32_t id;
+    double v;
+    const char* text;
+    double travel;
+  } cases[] = {
+      {kInputGain, (6 - 0.04) / 12, "0.0 dB", (6 - 0.04) / 12},  // never "-0.0"
+      {kInputGain, 0, "-6.0 dB", 0},
+      {kOutputGain, 1, "6.0 dB", 1},
+      {kStage1Factor, 3.0 / 15, "4\u00D7", 3.0 / 15},
+      {kStage2Factor, 0.5, "8\u00D7", 7.0 / 15},  // 8.5 is a half: to the even step
+      {kStage1Order, 8.0 / 64, "8", std::sqrt(8.0 / 64)},
+      {kStage2Order, 16.0 / 64, "16", 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Knob& k = knobOf(c.id);
+    EXPECT_EQ(k.format(c.v), c.text);
+    EXPECT_DOUBLE_EQ(k.travel(c.v), c.travel);
+  }
+}
+
+TEST(CrestlinePanelKnobs, AnOversamplingPointerStandsAtOneOfSixteenPlaces) {
+  std::set<double> places;
+  for (int i = 0; i <= 1000; ++i) places.insert(knobOf(kStage1Factor).travel(i / 1000.0));
+  EXPECT_EQ(places.size(), 16u);
+  EXPECT_EQ(*places.begin(), 0);
+  EXPECT_EQ(*places.rbegin(), 1);
+}
+
+TEST(CrestlinePanelDotMatrix, CharactersOutsideTheSetAreBlank) {
+  EXPECT_EQ(dotColumns(U'8'), (std::array<uint8_t, 5>{0x36, 0x49, 0x49, 0x49, 0x36}));
+  EXPECT_EQ(dotColumns(U'\u00D7'), (std::array<uint8_t, 5>{0x44, 0x28, 0x10, 0x28, 0x44}));
+  EXPECT_EQ(dotColumns(U'Z'), (std::array<uint8_t, 5>{}));
+}
+
+// The states the panel kit hands the skin for the processor's current values.
+std::vector<panelkit::State> statesOf(Processor& p) {
+  std::vector<panelkit::State> states;
+  for (const Knob& k : knobs) {
+    const double v = p.Controls()[k.id]->GetNormalized();
+    states.push_back({k.id, v, k.format(v)});
+  }
+  states.push_back({kHardClip, p.Controls()[kHardClip]->GetNormalized(), "Off"});
+  return states;
+}
+
+TEST(CrestlinePanelStudio, TheReadoutNamesTheControlLastMovedOrOutputGainAfterAProgram) {
+  auto p = newProcessor(false);
+  Studio studio(*p);
+  EXPECT_EQ(studio.readout(),
+            "Input Gain: " + knobs[0].format(p->Controls()[kInputGain]->GetNormalized()));
+
+  painter::ImageBuffer frame(kPanelWidth, kPanelHeight);
+  std::vector<panelkit::State> states = statesOf(*p);
+  studio.Paint(frame.view(), 1, states);
+  EXPECT_EQ(studio.readout().substr(0, 11), "Input Gain:");
+
+  // Two knobs moved before one paint: the later row wins.
+  states[1].Value = 3.0 / 15;
+  states[1].Text = knobs[1].format(states[1].Value);
+  states[2].Value = 8.0 / 64;
+  states[2].Text = "8";
+  studio.Paint(frame.view(), 1, states);
+  EXPECT_EQ(studio.readout(), "Filter Order: 8");
+
+  // A host-side change points the display word at its control.
+  p->ControllerParameterChanged(kStage1Factor, 3.0 / 15);
+  studio.Paint(frame.view(), 1, states);
+  EXPECT_EQ(studio.readout(), "Oversampling: 4\u00D7");
+
+  // A factory program shows Output Gain, even when it did not change it.
+  EXPECT_FALSE(studio.Tick());
+  p->ApplyFactoryProgram(0);
+  EXPECT_TRUE(studio.Tick());
+  studio.Paint(frame.view(), 1, states);
+  EXPECT_EQ(studio.readout(), "Output Gain: " + states[5].Text);
+  EXPECT_FALSE(studio.Tick());
+}
+
+TEST(CrestlinePanelStudio, APressWithinALampClearsItOnlyInTheCurrentClass) {
+  auto current = newProcessor(false);
+  Studio studio(*current);
+  EXPECT_TRUE(studio.clearLamp(125, 409));
+  EXPECT_TRUE(studio.clearLamp(410 + 21, 409));  // the edge belongs to the lamp
+  EXPECT_FALSE(studio.clearLamp(410 + 15, 409 + 15));
+  EXPECT_FALSE(studio.clearLamp(600, 200));
+  EXPECT_EQ(studio.switchX(), 698);
+
+  auto legacy = newProcessor(true);
+  Studio old(*legacy);
+  EXPECT_FALSE(old.clearLamp(125, 409));
+  EXPECT_EQ(old.switchX(), 476);
+}
+
+TEST(CrestlinePanelLayout, SixDialsThenTheHardClipSwitchWithItsCaptionInTheHitArea) {
+  for (const bool legacy : {false, true}) {
+    auto p = newProcessor(legacy);
+    panelkit::Layout l = layout(*p);
+    EXPECT_EQ(l.Title, legacy ? "Crestline (2008)" : "Crestline");
+    EXPECT_EQ(l.Width, 804);
+    EXPECT_EQ(l.Height, 488);
+    ASSERT_EQ(l.Controls.size(), 7u);
+    for (size_t i = 0; i < 6; ++i) {
+      const auto& d = std::get<panelkit::Dial>(l.Controls[i]);
+      EXPECT_EQ(d.common.ID, knobs[i].id);
+      EXPECT_EQ(static_cast<bool>(d.Place), knobs[i].order());
+    }
+    const auto& sw = std::get<panelkit::Switch>(l.Controls[6]);
+    const double x = legacy ? 476 : 698;
+    EXPECT_EQ(sw.common.ID, kHardClip);
+    EXPECT_TRUE(sw.Hit(x - 170, 418 - 39));
+    EXPECT_TRUE(sw.Hit(x + 39, 418 + 39));
+    EXPECT_FALSE(sw.Hit(x + 39.5, 418));
+    EXPECT_FALSE(sw.Hit(x, 418 + 40));
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::crestline::panel
