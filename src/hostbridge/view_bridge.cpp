@@ -205,7 +205,18 @@ Result<framework::EditorTimerCancel> editorViewBridge::startTimer(std::chrono::n
       (attachment != editorAttachment::attaching && attachment != editorAttachment::attached)) {
     return R(vst3::ErrNotImplemented);
   }
-  const uint64_t handle = viewTicks().add(std::make_shared<framework::EditorTick>(std::move(tick)));
+  // A tick is a UI-thread moment between controller calls: the host hears
+  // first what the audio thread left pending (a program applied in a block
+  // changes every parameter value), then the editor ticks.
+  const Handle instance = component;
+  auto withNotifications = [instance, tick = std::move(tick)] {
+    if (componentWrapper* e = lookupComponent(instance); e != nullptr && e->component()) {
+      e->component()->DeliverPendingNotifications();
+    }
+    tick();
+  };
+  const uint64_t handle =
+      viewTicks().add(std::make_shared<framework::EditorTick>(std::move(withNotifications)));
   const uint64_t ms = static_cast<uint64_t>((period.count() + 999999) / 1000000);
   cabi::PlugViewTimer* timer = cabi::startPlugViewTimer(native, handle, ms);
   if (timer == nullptr) {

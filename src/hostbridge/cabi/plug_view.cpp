@@ -143,9 +143,8 @@ uint32_t view_release(void* s) {
   if (n == 0) {
     BridgePlugViewDestroy(h(v));
     if (v->frame != nullptr) funknown_release(v->frame);
-    EditControllerInterface* owner = v->owner;
+    v->owner->lpVtbl->release(v->owner);
     delete v;
-    owner->lpVtbl->release(owner);
   }
   return n;
 }

@@ -17,6 +17,7 @@
 #include "hostbridge/cabi/instance.h"
 #include "hostbridge/plugin_info.h"
 #include "hostbridge/view_handles.h"
+#include "test_class.h"
 #include "test_processor.h"
 #include "testhost.h"
 
@@ -134,19 +135,6 @@ class editorProcessor final : public fwtest::programProcessor, public framework:
   }
 };
 
-template <typename P>
-class testClass final : public hostbridge::Plugin {
- public:
-  explicit testClass(std::string id) : id_(std::move(id)) {}
-  hostbridge::Info GetInfo() const override { return {id_, id_, "1.0.0", "Kestrel Tests", "Fx"}; }
-  std::unique_ptr<framework::Processor> CreateProcessor() const override {
-    return std::make_unique<P>();
-  }
-
- private:
-  std::string id_;
-};
-
 class noEditorProcessor final : public fwtest::programProcessor {
  public:
   noEditorProcessor() : programProcessor(false) {}
@@ -155,8 +143,10 @@ class noEditorProcessor final : public fwtest::programProcessor {
 const bool registered = [] {
   hostbridge::Product{"ViewTests",
                       {"Kestrel Tests", "", ""},
-                      {std::make_shared<testClass<editorProcessor>>("view.editor"),
-                       std::make_shared<testClass<noEditorProcessor>>("view.none")}}
+                      {fwtest::makeClass("view.editor", "view.editor",
+                                         [] { return std::make_unique<editorProcessor>(); }),
+                       fwtest::makeClass("view.none", "view.none",
+                                         [] { return std::make_unique<noEditorProcessor>(); })}}
       .MustRegister();
   return true;
 }();
@@ -584,6 +574,33 @@ TEST_F(ViewBridge, EditorParameterEditsReachTheHost) {
   EXPECT_TRUE(params.PerformEdit(fwtest::kGain, 0.25).ok());
   EXPECT_EQ(params.Normalized(fwtest::kGain).first, 0.25);
   EXPECT_EQ(gScript->ctx->MarkDirty().Message(), "not implemented");
+}
+
+// A program selected while processing is applied by the next block; the
+// editor's timer tick is the UI-thread moment that tells the host.
+TEST_F(ViewBridge, TimerTicksDeliverPendingHostNotifications) {
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(instance->Start(48000, 64));
+  ASSERT_EQ(attach(), kResultOk);
+  handler.clear();
+  ASSERT_EQ(instance->e().setParamNormalized(instance->controller(), fwtest::kProgram, 1.0),
+            kResultOk);
+  testhost::ProcessBuffers buffers(2, 2, 64);
+  ASSERT_EQ(instance->a().process(instance->audio(), buffers.data()), kResultOk);
+  auto restarts = [&] {
+    int n = 0;
+    for (auto& c : handler.notifications()) {
+      n += c.method == "restartComponent" && (c.id & kParamValuesChanged) != 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(restarts(), 0) << "nothing tells the host before the tick";
+  frame.Tick();
+  EXPECT_EQ(restarts(), 1);
+  frame.Tick(3);
+  EXPECT_EQ(restarts(), 1) << "told once";
+  EXPECT_EQ(v().removed(view), kResultOk);
+  instance->Stop();
 }
 
 TEST_F(ViewBridge, AViewReleasedWhileAttachedIsRemovedFirst) {

@@ -7,9 +7,9 @@
 // checks no window of ours is left.
 //
 // The host behaviours (HostBehaviour.*) run for every module of
-// kEditorModules; the product's module joins the table once it has an
-// editor. PatternEditor.* check what the fixture's known editor paints and
-// edits.
+// kEditorModules; the product's classes join the table (with
+// testhost::CrestlineModulePath()) once the product has an editor. PatternEditor.* check what the
+// fixture's known editor paints and edits.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -308,6 +308,26 @@ TEST_P(HostBehaviour, AttachWithoutFrameRunLoopOrTimer) {
   }
 }
 
+// A parent that does not exist and an InputOnly parent: the attach fails
+// with no timer and no window left.
+TEST_P(HostBehaviour, AttachToABadParent) {
+  x11::WindowSpec inputOnly;
+  inputOnly.inputOnly = true;
+  const xcb_window_t inputOnlyParent = x->CreateWindow(inputOnly);
+  const xcb_window_t missing = xcb_generate_id(x->conn());
+  for (xcb_window_t bad : {missing, inputOnlyParent}) {
+    ASSERT_TRUE(rig->open(&frame));
+    EXPECT_EQ(rig->v().attached(rig->view, reinterpret_cast<void*>(uintptr_t{bad}),
+                                kPlatformTypeX11EmbedWindowID),
+              kResultFalse);
+    EXPECT_TRUE(frame.timers.empty());
+    EXPECT_TRUE(x11::TreeBelow(bad).empty());
+    EXPECT_EQ(rig->attach(), kResultOk) << "the view attaches to a good parent afterwards";
+    rig->release();
+  }
+  x->Destroy(inputOnlyParent);
+}
+
 // The host destroys its window before removed; the next tick delivers
 // EventClosed and the editor stops its timer from inside that timer's own
 // onTimer, with run loops that release at once, release at the end of the
@@ -392,6 +412,37 @@ TEST_P(HostBehaviour, TwoViewsOfTwoInstancesAtOnce) {
   second.release();
   EXPECT_TRUE(secondFrame.timers.empty());
   EXPECT_TRUE(x11::TreeBelow(second.parent).empty());
+}
+
+// Host notifications: a factory program selected from the host while audio
+// runs reaches the host's handler within a few ticks of the editor's timer.
+TEST_P(HostBehaviour, ProgramSelectedDuringProcessingReachesTheHost) {
+  ASSERT_TRUE(rig->instance->Start(48000, 256));
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    testhost::ProcessBuffers buffers(2, 2, 256);
+    while (!stop.load()) rig->instance->a().process(rig->instance->audio(), buffers.data());
+  });
+  ASSERT_TRUE(rig->open(&frame));
+  ASSERT_EQ(rig->attach(), kResultOk);
+  rig->handler.clear();
+  ASSERT_EQ(rig->instance->e().setParamNormalized(rig->instance->controller(), kProgram, 1.0),
+            kResultOk);
+  int ticks = 0;
+  const bool told = x11::WaitUntil([&] {
+    frame.Tick();
+    ++ticks;
+    for (auto& c : rig->handler.notifications()) {
+      if (c.method == "restartComponent" && (c.id & kParamValuesChanged) != 0) return true;
+    }
+    return false;
+  });
+  stop.store(true);
+  audio.join();
+  EXPECT_TRUE(told);
+  EXPECT_LE(ticks, 50);
+  EXPECT_EQ(rig->v().removed(rig->view), kResultOk);
+  rig->instance->Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, HostBehaviour, ::testing::ValuesIn(kEditorModules),
@@ -491,6 +542,25 @@ TEST_F(PatternEditor, PointerPositionsAreLogicalAtScale) {
   x->Button(1, false);
   ASSERT_TRUE(waitFor("endEdit"));
   EXPECT_DOUBLE_EQ(gain(), 100.5 / viewtest::kLogicalWidth);
+  EXPECT_EQ(rig->v().removed(rig->view), kResultOk);
+}
+
+// Losing the focus during a drag ends the gesture (and the grab) before the
+// content sees the focus-out; the release that follows sends nothing more.
+TEST_F(PatternEditor, FocusLossEndsADrag) {
+  ASSERT_EQ(rig->attach(), kResultOk);
+  const xcb_window_t child = rig->child();
+  rig->handler.clear();
+  x->MovePointer(child, 30, 60);
+  x->Button(1, true);
+  ASSERT_TRUE(waitFor("beginEdit"));
+  EXPECT_EQ(rig->v().onFocus(rig->view, 0), kResultOk);
+  EXPECT_EQ(rig->count("endEdit"), 1) << "ended inside onFocus";
+  x->Button(1, false);
+  x->MovePointer(child, 90, 60);
+  frame.Tick(5);
+  EXPECT_EQ(rig->count("endEdit"), 1);
+  EXPECT_EQ(rig->count("beginEdit"), 1);
   EXPECT_EQ(rig->v().removed(rig->view), kResultOk);
 }
 
