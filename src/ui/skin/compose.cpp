@@ -79,12 +79,15 @@ int appendAxis(std::vector<pixman_fixed_t>& params, Kernel kernel, double reduct
   return width;
 }
 
-// The taps of a whole-image resize along one axis: for each output pixel,
-// `width` source indices (clamped to the edge, so the edge extends) and
-// weights summing to one.
+// One RGBA pixel as a vector of four floats (GCC and Clang vector extension).
+typedef float Pixel __attribute__((vector_size(16)));
+
+// The taps of a whole-image resize along one axis: for each output pixel the
+// first of `width` consecutive source indices (which may lie past the edges:
+// the edge pixels extend) and the weights, summing to one.
 struct Taps {
   int width = 0;
-  std::vector<int> index;
+  std::vector<int> first;
   std::vector<float> weight;
 };
 
@@ -94,7 +97,7 @@ Taps taps(Kernel kernel, int from, int to) {
   const double support = (kernel == Kernel::CatmullRom ? 2.0 : 1.0) * stretch;
   Taps t;
   t.width = static_cast<int>(std::ceil(2 * support)) + 1;
-  t.index.resize(static_cast<size_t>(to) * t.width);
+  t.first.resize(to);
   t.weight.resize(static_cast<size_t>(to) * t.width);
   std::vector<double> w(t.width);
   for (int i = 0; i < to; ++i) {
@@ -107,10 +110,9 @@ Taps taps(Kernel kernel, int from, int to) {
       w[k] = kernel == Kernel::CatmullRom ? catmullRom(pos) : triangle(pos);
       total += w[k];
     }
+    t.first[i] = first;
     for (int k = 0; k < t.width; ++k) {
-      const size_t at = static_cast<size_t>(i) * t.width + k;
-      t.index[at] = std::clamp(first + k, 0, from - 1);
-      t.weight[at] = static_cast<float>(w[k] / total);
+      t.weight[static_cast<size_t>(i) * t.width + k] = static_cast<float>(w[k] / total);
     }
   }
   return t;
@@ -165,54 +167,61 @@ void Resample(const Surface& target, const painter::Image& source, Kernel kernel
   if (dst.empty() || source.empty()) return;
   // Separable: each output row is the vertical mix of source rows already
   // mixed horizontally; those rows are kept in a ring as the output moves down.
+  // A pixel is one vector of four floats (R, G, B, A).
   const Taps cols = taps(kernel, source.width(), dst.width());
   const Taps rows = taps(kernel, source.height(), dst.height());
   const int w = dst.width();
-  std::vector<std::vector<float>> ring(rows.width, std::vector<float>(static_cast<size_t>(w) * 4));
+  const int sw = source.width(), sh = source.height();
+  // A source row as floats, its edge pixels repeated `pad` times on each side.
+  const int pad = cols.width + 1;
+  std::vector<Pixel> padded(sw + 2 * pad);
+  std::vector<std::vector<Pixel>> ring(rows.width, std::vector<Pixel>(w));
   std::vector<int> ringRow(rows.width, -1);
-  std::vector<float> acc(static_cast<size_t>(w) * 4);
+  std::vector<Pixel> acc(w);
 
-  auto filteredRow = [&](int sy) -> const std::vector<float>& {
+  auto filteredRow = [&](int sy) -> const Pixel* {
     const int slot = sy % rows.width;
-    if (ringRow[slot] == sy) return ring[slot];
+    if (ringRow[slot] == sy) return ring[slot].data();
     const uint8_t* in = source.row(sy);
-    float* out = ring[slot].data();
+    for (int x = -pad; x < sw + pad; ++x) {
+      const uint8_t* p = in + std::clamp(x, 0, sw - 1) * 4;
+      padded[x + pad] = Pixel{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
+    }
+    Pixel* out = ring[slot].data();
     for (int x = 0; x < w; ++x) {
-      const int* idx = &cols.index[static_cast<size_t>(x) * cols.width];
+      const Pixel* from = &padded[cols.first[x] + pad];
       const float* wt = &cols.weight[static_cast<size_t>(x) * cols.width];
-      float r = 0, g = 0, b = 0, a = 0;
-      for (int k = 0; k < cols.width; ++k) {
-        const uint8_t* p = in + idx[k] * 4;
-        r += wt[k] * p[0];
-        g += wt[k] * p[1];
-        b += wt[k] * p[2];
-        a += wt[k] * p[3];
-      }
-      out[x * 4] = r, out[x * 4 + 1] = g, out[x * 4 + 2] = b, out[x * 4 + 3] = a;
+      Pixel sum{0, 0, 0, 0};
+      for (int k = 0; k < cols.width; ++k) sum += wt[k] * from[k];
+      out[x] = sum;
     }
     ringRow[slot] = sy;
-    return ring[slot];
+    return out;
   };
 
+  const Pixel half{0.5f, 0.5f, 0.5f, 0.5f}, zero{0, 0, 0, 0}, top{255, 255, 255, 255};
   for (int y = 0; y < dst.height(); ++y) {
-    std::fill(acc.begin(), acc.end(), 0.0f);
+    std::fill(acc.begin(), acc.end(), zero);
     for (int k = 0; k < rows.width; ++k) {
-      const size_t at = static_cast<size_t>(y) * rows.width + k;
-      const float wt = rows.weight[at];
+      const float wt = rows.weight[static_cast<size_t>(y) * rows.width + k];
       if (wt == 0) continue;
-      const std::vector<float>& line = filteredRow(rows.index[at]);
-      for (size_t i = 0; i < acc.size(); ++i) acc[i] += wt * line[i];
+      const Pixel* line = filteredRow(std::clamp(rows.first[y] + k, 0, sh - 1));
+      for (int x = 0; x < w; ++x) acc[x] += wt * line[x];
     }
     uint8_t* out = dst.row(y);
     for (int x = 0; x < w; ++x) {
       // The cubic's lobes can leave the range; a premultiplied colour never
       // exceeds its alpha.
-      const float a = std::clamp(acc[x * 4 + 3] + 0.5f, 0.0f, 255.0f);
+      Pixel v = acc[x] + half;
+      v = v < zero ? zero : v;
+      v = v > top ? top : v;
+      const float a = v[3];
+      const Pixel alpha{a, a, a, 256};
+      v = v > alpha ? alpha : v;
+      out[x * 4] = static_cast<uint8_t>(v[0]);
+      out[x * 4 + 1] = static_cast<uint8_t>(v[1]);
+      out[x * 4 + 2] = static_cast<uint8_t>(v[2]);
       out[x * 4 + 3] = static_cast<uint8_t>(a);
-      for (int c = 0; c < 3; ++c) {
-        out[x * 4 + c] = static_cast<uint8_t>(
-            std::min(std::clamp(acc[x * 4 + c] + 0.5f, 0.0f, 255.0f), float(out[x * 4 + 3])));
-      }
     }
   }
 }
