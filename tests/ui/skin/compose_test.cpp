@@ -137,6 +137,21 @@ TEST(TransformOnto, MapsSourceCoordinatesToDevicePixels) {
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) EXPECT_EQ(target.view().at(x, y).a, 255);
   }
+  // Shrunk four times across, stripes become mid grey under both kernels (the
+  // kernel widens with the reduction), and an opaque source stays opaque.
+  std::vector<int> stripes;
+  for (int i = 0; i < 64; ++i) stripes.push_back(i % 2 ? 255 : 0);
+  ImageBuffer striped = row(stripes);
+  for (Kernel k : {Kernel::CatmullRom, Kernel::Bilinear}) {
+    ImageBuffer out(16, 1);
+    out.fill({0, 0, 255, 255});
+    TransformOnto(out.view(), striped.view(), {0.25, 0, 0, 0, 1, 0}, k);
+    for (int x = 1; x < 15; ++x) {
+      EXPECT_NEAR(out.view().at(x, 0).r, 128, 6) << x;
+      EXPECT_EQ(out.view().at(x, 0).a, 255) << x;
+    }
+  }
+
   // A shear leans a column: the top of the picture moves right.
   ImageBuffer bar(2, 8);
   bar.fill({255, 255, 255, 255});
