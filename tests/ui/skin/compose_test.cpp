@@ -145,7 +145,9 @@ TEST(TransformOnto, MapsSourceCoordinatesToDevicePixels) {
   for (Kernel k : {Kernel::CatmullRom, Kernel::Bilinear}) {
     ImageBuffer out(16, 1);
     out.fill({0, 0, 255, 255});
-    TransformOnto(out.view(), striped.view(), {0.25, 0, 0, 0, 1, 0}, k);
+    // Device pixel centres land on source pixel centres, where a kernel that
+    // did not widen would pick single stripes.
+    TransformOnto(out.view(), striped.view(), {0.25, 0, 0.125, 0, 1, 0}, k);
     for (int x = 1; x < 15; ++x) {
       EXPECT_NEAR(out.view().at(x, 0).r, 128, 6) << x;
       EXPECT_EQ(out.view().at(x, 0).a, 255) << x;
