@@ -9,9 +9,6 @@
 namespace kestrel::skin {
 namespace {
 
-// 2^8 filter phases per pixel: positions snap to 1/256 pixel.
-constexpr int kPhaseBits = 8;
-
 struct PixmanImage {
   pixman_image_t* p = nullptr;
   explicit PixmanImage(pixman_image_t* image) : p(image) {}
@@ -43,40 +40,6 @@ double catmullRom(double x) {
 double triangle(double x) {
   x = std::fabs(x);
   return x < 1 ? 1 - x : 0;
-}
-
-// One axis of a pixman separable convolution: for each phase, the weights of
-// `width` taps, in the sample positions pixman's fetcher uses (the taps of
-// phase i sit at k + 0.5 − frac from the sample point, frac the phase's
-// middle). `reduction` is source pixels per target pixel; above 1 the kernel
-// stretches by it so that a shrunk picture is filtered, not decimated.
-int appendAxis(std::vector<pixman_fixed_t>& params, Kernel kernel, double reduction) {
-  const double stretch = std::max(1.0, reduction);
-  const double support = (kernel == Kernel::CatmullRom ? 2.0 : 1.0) * stretch;
-  const int width = static_cast<int>(std::ceil(2 * support));
-  const int phases = 1 << kPhaseBits;
-  std::vector<double> w(width);
-  for (int i = 0; i < phases; ++i) {
-    const double frac = (i + 0.5) / phases;
-    const int x1 = static_cast<int>(std::ceil(frac - width / 2.0 - 0.5));
-    double total = 0;
-    for (int k = 0; k < width; ++k) {
-      const double pos = (x1 + k + 0.5 - frac) / stretch;
-      w[k] = kernel == Kernel::CatmullRom ? catmullRom(pos) : triangle(pos);
-      total += w[k];
-    }
-    // Weights in 16.16 that sum to exactly one; the rounding rest goes to the
-    // middle tap.
-    pixman_fixed_t sum = 0;
-    const size_t first = params.size();
-    for (int k = 0; k < width; ++k) {
-      const auto f = static_cast<pixman_fixed_t>(std::floor(w[k] / total * 65536 + 0.5));
-      params.push_back(f);
-      sum += f;
-    }
-    params[first + width / 2] += pixman_fixed_1 - sum;
-  }
-  return width;
 }
 
 // One RGBA pixel as a vector of four floats (GCC and Clang vector extension).
@@ -116,25 +79,6 @@ Taps taps(Kernel kernel, int from, int to) {
     }
   }
   return t;
-}
-
-// Sets `kernel` as the filter of `src` for the given reduction factors.
-void setFilter(pixman_image_t* src, Kernel kernel, double reduceX, double reduceY) {
-  if (kernel == Kernel::Bilinear && reduceX <= 1 && reduceY <= 1) {
-    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    return;
-  }
-  std::vector<pixman_fixed_t> params(4);
-  std::vector<pixman_fixed_t> ys;
-  const int wx = appendAxis(params, kernel, reduceX);
-  const int wy = appendAxis(ys, kernel, reduceY);
-  params.insert(params.end(), ys.begin(), ys.end());
-  params[0] = pixman_int_to_fixed(wx);
-  params[1] = pixman_int_to_fixed(wy);
-  params[2] = pixman_int_to_fixed(kPhaseBits);
-  params[3] = pixman_int_to_fixed(kPhaseBits);
-  pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.data(),
-                          static_cast<int>(params.size()));
 }
 
 void composite(pixman_op_t op, const Surface& target, const Surface& source, uint8_t coverage) {
@@ -229,45 +173,108 @@ void Resample(const Surface& target, const painter::Image& source, Kernel kernel
 void TransformOnto(const Surface& target, const painter::Image& source, const Affine& m,
                    Kernel kernel) {
   const double det = m.xx * m.yy - m.xy * m.yx;
-  if (source.empty() || !std::isfinite(det) || std::fabs(det) < 1e-12) return;
-  // Device rectangle the transformed source can reach, widened by the kernel.
+  if (source.empty() || target.pixels.empty() || !std::isfinite(det) || std::fabs(det) < 1e-12) {
+    return;
+  }
+  // Device pixel centres map back into the source.
+  const double ixx = m.yy / det, ixy = -m.xy / det, iyx = -m.yx / det, iyy = m.xx / det;
+  const double ix0 = -(ixx * m.x0 + ixy * m.y0), iy0 = -(iyx * m.x0 + iyy * m.y0);
+  // Source pixels per device pixel along each source axis: above 1 the
+  // kernel widens by it, so a shrunk picture is filtered.
+  const double stretchX = std::max(1.0, std::hypot(ixx, ixy));
+  const double stretchY = std::max(1.0, std::hypot(iyx, iyy));
+  const double base = kernel == Kernel::CatmullRom ? 2.0 : 1.0;
+  const double supX = base * stretchX, supY = base * stretchY;
+  const int nx = static_cast<int>(std::ceil(2 * supX)) + 1;
+  const int ny = static_cast<int>(std::ceil(2 * supY)) + 1;
+  auto weight = [kernel](double pos) {
+    return static_cast<float>(kernel == Kernel::CatmullRom ? catmullRom(pos) : triangle(pos));
+  };
+
+  // Only the source's visible pixels matter (a label's lettering covers a
+  // fraction of its image): the device rectangle that they and the filter
+  // can reach bounds the work.
+  const int sw = source.width(), sh = source.height();
+  Rect seen{sw, sh, 0, 0};
+  for (int y = 0; y < sh; ++y) {
+    const uint8_t* row = source.row(y);
+    for (int x = 0; x < sw; ++x) {
+      if (row[x * 4 + 3] == 0) continue;
+      seen = {std::min(seen.x0, x), std::min(seen.y0, y), std::max(seen.x1, x + 1),
+              std::max(seen.y1, y + 1)};
+    }
+  }
+  if (seen.empty()) return;
   double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
   for (int c = 0; c < 4; ++c) {
-    const double sx = (c & 1) ? source.width() : 0;
-    const double sy = (c & 2) ? source.height() : 0;
+    const double sx = (c & 1) ? seen.x1 : seen.x0;
+    const double sy = (c & 2) ? seen.y1 : seen.y0;
     const double p[2] = {m.xx * sx + m.xy * sy + m.x0, m.yx * sx + m.yy * sy + m.y0};
     for (int a = 0; a < 2; ++a) {
       lo[a] = std::min(lo[a], p[a]);
       hi[a] = std::max(hi[a], p[a]);
     }
   }
-  const double margin = 3;
-  const Rect reach{static_cast<int>(std::floor(std::max(lo[0] - margin, -1e9))),
-                   static_cast<int>(std::floor(std::max(lo[1] - margin, -1e9))),
-                   static_cast<int>(std::ceil(std::min(hi[0] + margin, 1e9))),
-                   static_cast<int>(std::ceil(std::min(hi[1] + margin, 1e9)))};
+  const double margin = 2 * base + 1;
+  const Rect reach{static_cast<int>(std::floor(std::max(lo[0] - margin, -1e8))),
+                   static_cast<int>(std::floor(std::max(lo[1] - margin, -1e8))),
+                   static_cast<int>(std::ceil(std::min(hi[0] + margin, 1e8))),
+                   static_cast<int>(std::ceil(std::min(hi[1] + margin, 1e8)))};
   const Rect r = target.rect().intersect(reach);
   if (r.empty()) return;
-  PixmanImage dst = wrap(target.pixels);
-  PixmanImage src = wrap(source);
-  if (dst.p == nullptr || src.p == nullptr) return;
-  // pixman maps target (device) coordinates back to the source.
-  const double ixx = m.yy / det, ixy = -m.xy / det, iyx = -m.yx / det, iyy = m.xx / det;
-  const double ix0 = -(ixx * m.x0 + ixy * m.y0), iy0 = -(iyx * m.x0 + iyy * m.y0);
-  pixman_transform_t t;
-  pixman_transform_init_identity(&t);
-  t.matrix[0][0] = pixman_double_to_fixed(ixx);
-  t.matrix[0][1] = pixman_double_to_fixed(ixy);
-  t.matrix[0][2] = pixman_double_to_fixed(ix0);
-  t.matrix[1][0] = pixman_double_to_fixed(iyx);
-  t.matrix[1][1] = pixman_double_to_fixed(iyy);
-  t.matrix[1][2] = pixman_double_to_fixed(iy0);
-  pixman_image_set_transform(src.p, &t);
-  pixman_image_set_repeat(src.p, PIXMAN_REPEAT_NONE);
-  setFilter(src.p, kernel, std::hypot(ixx, ixy), std::hypot(iyx, iyy));
-  // The source coordinates before the transform are device coordinates.
-  pixman_image_composite32(PIXMAN_OP_OVER, src.p, nullptr, dst.p, r.x0, r.y0, 0, 0, r.x0 - target.x,
-                           r.y0 - target.y, r.width(), r.height());
+
+  // The visible part of the source as float pixels, read many times below.
+  const int vw = seen.width();
+  std::vector<Pixel> src(static_cast<size_t>(vw) * seen.height());
+  for (int y = seen.y0; y < seen.y1; ++y) {
+    const uint8_t* row = source.row(y);
+    for (int x = seen.x0; x < seen.x1; ++x) {
+      const uint8_t* p = row + x * 4;
+      src[static_cast<size_t>(y - seen.y0) * vw + (x - seen.x0)] =
+          Pixel{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
+    }
+  }
+
+  std::vector<float> wx(nx), wy(ny);
+  const Pixel zero{0, 0, 0, 0};
+  for (int y = r.y0; y < r.y1; ++y) {
+    uint8_t* out = target.pixel(r.x0, y);
+    for (int x = r.x0; x < r.x1; ++x, out += 4) {
+      // Source position in pixel-centre units: pixel k's centre is at k.
+      const double u = ixx * (x + 0.5) + ixy * (y + 0.5) + ix0 - 0.5;
+      const double v = iyx * (x + 0.5) + iyy * (y + 0.5) + iy0 - 0.5;
+      if (!(u > seen.x0 - supX - 1 && u < seen.x1 + supX && v > seen.y0 - supY - 1 &&
+            v < seen.y1 + supY)) {
+        continue;
+      }
+      const int fx = static_cast<int>(std::floor(u - supX)) + 1;
+      const int fy = static_cast<int>(std::floor(v - supY)) + 1;
+      float tx = 0, ty = 0;
+      for (int k = 0; k < nx; ++k) tx += wx[k] = weight((fx + k - u) / stretchX);
+      for (int k = 0; k < ny; ++k) ty += wy[k] = weight((fy + k - v) / stretchY);
+      // Taps outside the visible part are transparent: they weigh but add nothing.
+      Pixel sum = zero;
+      const int j0 = std::max(0, seen.y0 - fy), j1 = std::min(ny, seen.y1 - fy);
+      const int k0 = std::max(0, seen.x0 - fx), k1 = std::min(nx, seen.x1 - fx);
+      for (int j = j0; j < j1; ++j) {
+        const Pixel* row = &src[static_cast<size_t>(fy + j - seen.y0) * vw + (fx - seen.x0)];
+        Pixel line = zero;
+        for (int k = k0; k < k1; ++k) line += wx[k] * row[k];
+        sum += wy[j] * line;
+      }
+      sum /= tx * ty;
+      // The cubic's lobes can leave the range; a premultiplied colour never
+      // exceeds its alpha.
+      const float a = std::clamp(sum[3], 0.0f, 255.0f);
+      if (a <= 0) continue;
+      const float keep = 1 - a / 255;
+      for (int c = 0; c < 3; ++c) {
+        const float colour = std::clamp(sum[c], 0.0f, a);
+        out[c] = static_cast<uint8_t>(std::min(255.0f, colour + out[c] * keep + 0.5f));
+      }
+      out[3] = static_cast<uint8_t>(std::min(255.0f, a + out[3] * keep + 0.5f));
+    }
+  }
 }
 
 }  // namespace kestrel::skin
