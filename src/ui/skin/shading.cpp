@@ -8,7 +8,10 @@ namespace kestrel::skin {
 double RoundedBox(double x, double y, double hw, double hh, double r) {
   double qx = std::fabs(x) - hw + r;
   double qy = std::fabs(y) - hh + r;
-  return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
+  // sqrt rather than hypot: shading calls this per pixel, and panel distances
+  // are far from overflow.
+  const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+  return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - r;
 }
 
 double Clamp01(double v) {
