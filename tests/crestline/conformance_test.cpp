@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -556,6 +557,72 @@ TEST(BatteryThreads, ManyInstancesOnSeveralThreads) {
   }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(good.load(), 64);
+}
+
+// One instance of each class with an audio thread that processes without a
+// break while other threads edit parameters, select programs, save and load
+// state on the component and the controller, set processing up again and
+// activate and deactivate: every call gives its result and the output stays
+// finite. The ThreadSanitizer build runs this to find races.
+TEST(BatteryThreads, EveryHostCallNextToTheAudioThread) {
+  ASSERT_TRUE(module().ok());
+  for (int32_t cls : {0, 1}) {
+    Host h(cls);
+    ASSERT_TRUE(h.Start());
+    const std::vector<uint8_t> bytes = h.State();
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> blocks{0}, bad{0};
+    std::thread audio([&] {
+      const std::vector<float> audio = signal(kFrames, 14);
+      ParameterChanges pc;
+      pc.Add(0, 3, 0.4).Add(300, 0.6);
+      pc.Add(kProgram, 200, 7 / 8.0);
+      for (int64_t k = 0; !stop.load(); ++k) {
+        Call call(kFrames);
+        call.Load(audio, 0);
+        if (k % 4 == 0) call.data.inputParameterChanges = pc.changes();
+        if (h.Process(call) != kResultOk || !call.AllFinite()) ++bad;
+        ++blocks;
+      }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto running = [&](int64_t n) {
+      while (blocks.load() < n && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
+    };
+    running(1);  // the other calls are to overlap processing
+    std::vector<std::thread> others;
+    std::atomic<bool> go{true};
+    others.emplace_back([&] {
+      for (int i = 0; go.load(); ++i) {
+        if (h.SetParam(static_cast<uint32_t>(i % 9), (i % 7) / 6.0) != kResultOk) ++bad;
+        if (i % 50 == 0 && h.SetParam(kProgram, (i / 50 % 9) / 8.0) != kResultOk) ++bad;
+      }
+    });
+    others.emplace_back([&] {
+      for (int i = 0; go.load(); ++i) {
+        HostStream in(bytes), out;
+        const tresult r = i % 2 ? h.inst.c().setState(h.inst.component(), in.stream())
+                                : h.inst.e().setComponentState(h.inst.controller(), in.stream());
+        if (r != kResultOk) ++bad;
+        if (h.inst.c().getState(h.inst.component(), out.stream()) != kResultOk) ++bad;
+      }
+    });
+    others.emplace_back([&] {
+      for (int i = 0; go.load(); ++i) {
+        if (h.Setup(i % 2 ? 256 : kFrames, i % 3 ? 44100 : 48000) != kResultOk) ++bad;
+        if (h.Active(i % 2 == 0) != kResultOk) ++bad;
+      }
+    });
+    running(blocks.load() + 300);
+    go.store(false);
+    for (std::thread& t : others) t.join();
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(bad.load(), 0) << kClassNames[cls];
+    EXPECT_GE(blocks.load(), 300) << kClassNames[cls];
+  }
 }
 
 // A whole host session (create, process with automation, state out and in,

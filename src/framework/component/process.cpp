@@ -108,7 +108,6 @@ Error componentImpl::Process(vst3::ProcessData* data) {
     silenceAllOutputs(*data);
     return {};
   }
-  processThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   auto guard = state_.read();
   if (!guard) return ErrProcessingNotSetUp;
   trace("IAudioProcessor.process", data->numSamples, data->numInputs, data->numOutputs);
