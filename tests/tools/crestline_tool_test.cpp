@@ -385,6 +385,9 @@ TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
       {{"render", kBundle, "--in", dir / "missing.wav", "--out", out}, "cannot read"},
       {{"render", kBundle, "--in", dir / "junk.wav", "--out", out}, "cannot read"},
       {{"render", kBundle, "--in", dir / "three.wav", "--out", out}, "has 3 channels"},
+      // The input is checked before the output is made: the error names the input.
+      {{"render", kBundle, "--in", dir / "three.wav", "--out", dir / "no/such/folder/o.wav"},
+       "three.wav has 3 channels"},
       {render({"--param", "0=7dB"}),
        "parameter 0 (\"Input Gain\") does not accept \"7dB\": give -6..6 dB, or 0..1n"},
       {render({"--param", "0=1.5n"}), "does not accept \"1.5n\""},
