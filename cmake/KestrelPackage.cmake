@@ -6,22 +6,14 @@
 #   /usr/share/doc/crestline/                         copyright and the font licences
 # Its files are the install component "deb", which `cmake --install` leaves
 # alone (that one installs the component "user" into ~/.vst3).
-if(NOT TARGET Crestline OR NOT TARGET crestline)
-  return()
-endif()
-
 install(DIRECTORY ${KESTREL_BUNDLE_DIR}/Crestline.vst3 DESTINATION lib/vst3
         USE_SOURCE_PERMISSIONS COMPONENT deb EXCLUDE_FROM_ALL)
 install(DIRECTORY ${KESTREL_PRESET_DIR}/ DESTINATION share/vst3/presets
         COMPONENT deb EXCLUDE_FROM_ALL)
 install(TARGETS crestline RUNTIME DESTINATION bin COMPONENT deb EXCLUDE_FROM_ALL)
 set(kestrel_package_docs ${PROJECT_SOURCE_DIR}/cmake/package/copyright)
-if(TARGET kestrel_skin)
-  get_target_property(kestrel_font_licences kestrel_skin KESTREL_BUNDLE_RESOURCES)
-  if(kestrel_font_licences)
-    list(APPEND kestrel_package_docs ${kestrel_font_licences})
-  endif()
-endif()
+get_target_property(kestrel_font_licences kestrel_skin KESTREL_BUNDLE_RESOURCES)
+list(APPEND kestrel_package_docs ${kestrel_font_licences})
 install(FILES ${kestrel_package_docs} DESTINATION share/doc/crestline
         COMPONENT deb EXCLUDE_FROM_ALL)
 

@@ -17,7 +17,7 @@
 #
 #   Copies the files into the bundle made by kestrel_add_module:
 #   <Name>.vst3/Contents/Resources[/<dir>]/<file name>, whenever the module is
-#   built and a file is newer than its copy.
+#   built and a file is newer than its copy. Call it once per SUBDIR.
 
 function(kestrel_embed_files target)
   cmake_parse_arguments(ARG "" "NAMESPACE;HEADER;BASE_DIR" "FILES" ${ARGN})

@@ -9,6 +9,7 @@ packages=(
   libxcb1-dev libxcb-xtest0-dev libfftw3-dev libfreetype-dev libharfbuzz-dev libpng-dev libpixman-1-dev
   libsndfile1-dev
   xvfb xauth python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -30,18 +30,18 @@ constexpr double kEvenMore = 5 / 8.0;
 
 class SteppedValues : public ::testing::TestWithParam<int32_t> {
  protected:
-  static void SetUpTestSuite() {
-    module = new Module(testhost::CrestlineModulePath());
-    ASSERT_TRUE(module->ok()) << module->error();
-  }
-  static void TearDownTestSuite() {
-    delete module;
-    module = nullptr;
+  void SetUp() override { ASSERT_TRUE(module().ok()) << module().error(); }
+
+  // The built bundle, loaded once and never unloaded (its static state may
+  // outlive the tests).
+  static const Module& module() {
+    static const Module* loaded = new Module(testhost::CrestlineModulePath());
+    return *loaded;
   }
 
   // The first block of a new instance with control `id` at `normalized`.
   std::vector<float> render(uint32_t id, double normalized) {
-    Instance inst(*module, GetParam());
+    Instance inst(module(), GetParam());
     EXPECT_EQ(inst.e().setParamNormalized(inst.controller(), kProgram, kEvenMore), kResultOk);
     EXPECT_EQ(inst.e().setParamNormalized(inst.controller(), id, normalized), kResultOk);
     EXPECT_TRUE(inst.Start());
@@ -55,17 +55,13 @@ class SteppedValues : public ::testing::TestWithParam<int32_t> {
     out.insert(out.end(), buf.out[1].begin(), buf.out[1].end());
     return out;
   }
-
-  static Module* module;
 };
-
-Module* SteppedValues::module = nullptr;
 
 INSTANTIATE_TEST_SUITE_P(Classes, SteppedValues, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "Current" : "Legacy"; });
 
 TEST_P(SteppedValues, HalfWayPointsNameTheStepTheEngineRuns) {
-  Instance host(*module, GetParam());
+  Instance host(module(), GetParam());
   ASSERT_TRUE(host.ok());
   const IEditControllerVtbl& e = host.e();
   IEditController* ec = host.controller();

@@ -3,6 +3,7 @@
 // both kernel sets the processor can run.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -71,6 +72,50 @@ TEST(StereoCascade, PairsAndUnequalQuadsMatchScalarFilters) {
           k->quad(pp, qq);
           p.check(pp, in[0], k->name);
           q.check(qq, in[1], k->name);
+        }
+      }
+    }
+  }
+}
+
+// The tile kernels: every order, runs shorter and longer than a group of
+// sections, and a stand-in history for one filter, against the scalar
+// section recursion lane by lane (the cascade alone, as the kernels run it).
+TEST(StereoCascade, TilesMatchScalarSectionsLaneByLane) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> u(-1.5, 1.5);
+  for (const CascadeKernels* k : kernelSets()) {
+    for (int order = 1; order <= 64; ++order) {
+      StereoButterworthCut a, b;
+      a.Configure(order, false, 900 + 30 * order, 48000);
+      b.Configure(order, false, 900 + 30 * order, 48000);
+      // The scalar sections of each lane: a channel 0, a channel 1, b channel 0, b channel 1.
+      const ButterworthDesign design = DesignButterworth(order, false, 900 + 30 * order, 48000);
+      std::array<Section, ButterworthCut::kSections> scalar[4];
+      for (auto& lane : scalar)
+        for (int s = 0; s < ButterworthCut::kSections; ++s)
+          lane[s].coefficients = design.sections[s];
+      std::array<StereoSection, StereoButterworthCut::kSections> standIn{};
+      for (size_t n : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(40)}) {
+        const bool bIdle = n == 2;  // b's lanes run on a stand-in history
+        std::vector<double> buf(4 * n), want(4 * n);
+        for (size_t i = 0; i < 4 * n; ++i) buf[i] = u(rng);
+        for (size_t i = 0; i < n; ++i) {
+          for (int lane = 0; lane < 4; ++lane) {
+            if (bIdle && lane >= 2) continue;
+            double x = buf[4 * i + lane];
+            const int pairs = order / 2;
+            for (int s = pairs - 1; s >= 0; --s) x = scalar[lane][s].Process(x);
+            if (order % 2 != 0) x = scalar[lane][pairs].ProcessFirstOrder(x);
+            want[4 * i + lane] = x;
+          }
+        }
+        k->tile({a.Sections(), a.Sections(), bIdle ? standIn.data() : b.Sections(), order,
+                 buf.data(), n});
+        for (size_t i = 0; i < 4 * n; ++i) {
+          if (bIdle && i % 4 >= 2) continue;
+          ASSERT_EQ(std::bit_cast<uint64_t>(buf[i]), std::bit_cast<uint64_t>(want[i]))
+              << k->name << " order " << order << " length " << n << " element " << i;
         }
       }
     }

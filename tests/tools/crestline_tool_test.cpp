@@ -240,6 +240,52 @@ TEST(CrestlineState, PresetFilesRoundTrip) {
   EXPECT_NE(bytes.find(ReadFile(dir / "raw.bin")), std::string::npos);
 }
 
+// Width and height from a PNG file's IHDR chunk (0 when it is not a PNG).
+std::pair<int, int> pngSize(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+  auto be = [&](size_t at) {
+    return (uint8_t(bytes[at]) << 24) | (uint8_t(bytes[at + 1]) << 16) |
+           (uint8_t(bytes[at + 2]) << 8) | uint8_t(bytes[at + 3]);
+  };
+  return {int(be(16)), int(be(20))};
+}
+
+TEST(CrestlineAnalyze, WritesPlotsAndAWellFormedReport) {
+  TempDir dir;
+  RunResult r = RunProgram(kTool, {"analyze", kBundle, "--class", "1", "--program", "light",
+                                   "--param", "Hard Clip=on", "--out-dir", dir / "an"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("analysed 1 program"), std::string::npos) << r.out;
+  JsonValue doc = JsonValue::Parse(ReadFile(dir / "an/report.json"));
+  EXPECT_EQ(doc["sampleRate"].number, 44100);
+  EXPECT_EQ(doc["fftSize"].number, 65536);
+  ASSERT_EQ(doc["classes"].array.size(), 1u);
+  const auto& cls = doc["classes"][0];
+  EXPECT_EQ(cls["name"].string, "Crestline (2008)");
+  ASSERT_EQ(cls["programs"].array.size(), 1u);
+  const auto& p = cls["programs"][0];
+  EXPECT_EQ(p["name"].string, "Light");
+  EXPECT_EQ(p["latency"]["reportedSamples"].number, 0);
+  EXPECT_GE(p["latency"]["impulsePeakSamples"].number, 0);
+  const auto& tones = p["aliasing"].array;
+  ASSERT_EQ(tones.size(), 4u);
+  const double requested[] = {1000, 5000, 10000, 15000};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(tones[i]["requestedHz"].number, requested[i]);
+    EXPECT_NEAR(tones[i]["hz"].number, requested[i], 1.0);
+    EXPECT_LT(tones[i]["strongestAlias"]["dbc"].number, 0);
+    EXPECT_LE(tones[i]["strongestAlias"]["dbc"].number, tones[i]["totalAliasDbc"].number + 1e-9);
+    EXPECT_LT(tones[i]["hardClip"]["totalAliasDbc"].number, 0);
+  }
+  const std::string md = ReadFile(dir / "an/report.md");
+  for (const char* plot : {"aliasing", "transfer", "response"}) {
+    const std::string rel = p["plots"][plot].string;
+    EXPECT_EQ(pngSize(ReadFile(dir / ("an/" + rel))), (std::pair<int, int>{1600, 900})) << rel;
+    EXPECT_NE(md.find("](" + rel + ")"), std::string::npos) << rel;
+  }
+  EXPECT_NE(md.find("### Crestline (2008) \xC2\xB7 Light"), std::string::npos);
+}
+
 TEST(CrestlineInfo, JsonDescribesBothClasses) {
   RunResult r = RunProgram(kTool, {"info", "--json", kBundle});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -385,6 +431,9 @@ TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
       {{"render", kBundle, "--in", dir / "missing.wav", "--out", out}, "cannot read"},
       {{"render", kBundle, "--in", dir / "junk.wav", "--out", out}, "cannot read"},
       {{"render", kBundle, "--in", dir / "three.wav", "--out", out}, "has 3 channels"},
+      // The input is checked before the output is made: the error names the input.
+      {{"render", kBundle, "--in", dir / "three.wav", "--out", dir / "no/such/folder/o.wav"},
+       "three.wav has 3 channels"},
       {render({"--param", "0=7dB"}),
        "parameter 0 (\"Input Gain\") does not accept \"7dB\": give -6..6 dB, or 0..1n"},
       {render({"--param", "0=1.5n"}), "does not accept \"1.5n\""},
@@ -412,6 +461,14 @@ TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
       {{"state", kBundle}, "needs --in FILE or --out FILE"},
       {{"state", kBundle, "--in", dir / "junk.state"}, "refused the state"},
       {{"bounce", kBundle}, "unknown command"},
+      {{"analyze", kBundle}, "analyze needs --out-dir DIR"},
+      {{"analyze", kBundle, "--out-dir", out, "--rate", "0"}, "invalid sample rate \"0\""},
+      {{"analyze", kBundle, "--out-dir", out, "--rate", "fast"}, "invalid sample rate"},
+      {{"analyze", kBundle, "--out-dir", out, "--program", "1", "--all-programs"}, "not both"},
+      {{"analyze", kBundle, "--out-dir", out, "--program", "Nope"}, "no program named"},
+      {{"analyze", kBundle, "--out-dir", out, "--param", "1=2.5"}, "does not accept \"2.5\""},
+      {{"analyze", kBundle, "--out-dir", out, "--class", "7"}, "no class 7"},
+      {{"analyze", kBundle, "--out-dir", in}, "not a folder"},
       {render({"--class", "1", "--state-in", dir / "good.vstpreset"}),
        "is a preset of \"Crestline\", not of \"Crestline (2008)\""},
       {{"state", kBundle, "--class", "1", "--in", dir / "good.vstpreset"},

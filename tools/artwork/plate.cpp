@@ -29,6 +29,43 @@ std::vector<double> streaks(Noise& noise, int width, double length) {
   return out;
 }
 
+// A countersunk hex-socket screw of radius `r` pixels centred at (cx, cy),
+// drawn over the plate.
+void screw(Raster& plate, double cx, double cy, double r, double turn) {
+  const double cs = std::cos(turn), sn = std::sin(turn);
+  auto hexagon = [&](double x, double y, double size) {
+    // Distance of a hexagon with flats at `size`, turned by `turn`.
+    const double ax = std::fabs(x * cs - y * sn), ay = std::fabs(x * sn + y * cs);
+    return std::fmax(ax * 0.8660254 + ay * 0.5, ay) - size;
+  };
+  auto head = [&](double x, double y) {
+    const double rho = std::hypot(x - cx, y - cy) / r;
+    double h = rho < 1 ? 0.35 * r * std::sqrt(1 - rho * rho * 0.85) : 0;
+    if (hexagon(x - cx, y - cy, 0.42 * r) < 0) h -= 0.4 * r;  // the socket
+    return h;
+  };
+  const Material steel{rgb(150, 152, 156), 0.35, 0.7, 0.7, 24};
+  for (int y = static_cast<int>(cy - r - 3); y <= static_cast<int>(cy + r + 3); ++y) {
+    for (int x = static_cast<int>(cx - r - 3); x <= static_cast<int>(cx + r + 3); ++x) {
+      if (x < 0 || y < 0 || x >= plate.width() || y >= plate.height()) continue;
+      const double fx = x + 0.5, fy = y + 0.5;
+      const double d = std::hypot(fx - cx, fy - cy);
+      // The countersink: a dark ring where the head meets the plate.
+      const double sink = smooth(r + 2.5, r, d) * (1 - smooth(r, r - 1.5, d));
+      Colour c = plate.colour(x, y) * (1 - 0.55 * sink);
+      const double cover = clamp01(r - d + 0.5);
+      if (cover > 0) {
+        Colour h = shade(steel, normalOf(head, fx, fy, 0.5));
+        // The socket is dark, its lower wall catching a little light.
+        const double socket = clamp01(0.5 - hexagon(fx - cx, fy - cy, 0.42 * r));
+        h = mix(h, rgb(28, 29, 31) + rgb(40, 40, 42) * clamp01((fy - cy) / (0.42 * r)), socket);
+        c = mix(c, h, cover);
+      }
+      plate.set(x, y, c);
+    }
+  }
+}
+
 }  // namespace
 
 Raster Plate(int width, int height) {
@@ -60,6 +97,12 @@ Raster Plate(int width, int height) {
       const double level = (0.60 + 0.05 * (1 - fy) + 0.07 * sheen) * vignette + 0.024 * grain;
       r.set(x, y, tint * level);
     }
+  }
+  // Four screws hold the plate, 14 panel units in from each corner.
+  const double unit = width / 804.0, inset = 14 * unit, radius = 7 * unit;
+  double turn = 0.3;
+  for (double cx : {inset, width - inset}) {
+    for (double cy : {inset, height - inset}) screw(r, cx, cy, radius, turn += 0.7);
   }
   return r;
 }

@@ -86,7 +86,7 @@ int Preview(const std::filesystem::path& images, double scale, const std::filesy
 
   ImageBuffer img(static_cast<int>(std::lround(804 * scale)),
                   static_cast<int>(std::lround(488 * scale)));
-  skin::Resample(img.view(), const_cast<ImageBuffer&>(steel).view(), skin::Kernel::CatmullRom);
+  skin::Resample(img.view(), kestrel::painter::ReadView(steel), skin::Kernel::CatmullRom);
   skin::Brush b(scale, skin::Embedded(skin::EmbeddedFont::BarlowCondensedExtraBoldItalic));
   const skin::Surface s = img.view();
 
@@ -129,7 +129,7 @@ int Preview(const std::filesystem::path& images, double scale, const std::filesy
     const int side = static_cast<int>(std::lround(40 * scale));
     const ImageBuffer& sized = lit.Resized(on, side, side);
     skin::OverOnto(s,
-                   skin::Surface(const_cast<ImageBuffer&>(sized).view(),
+                   skin::Surface(kestrel::painter::ReadView(sized),
                                  static_cast<int>(std::lround((lamps[i] - 20) * scale)),
                                  static_cast<int>(std::lround(389 * scale))),
                    i == 1 ? 255 : 128);
@@ -147,6 +147,25 @@ int Preview(const std::filesystem::path& images, double scale, const std::filesy
         return 0.72 * skin::Clamp01(0.5 - skin::RoundedBox(px - 560, py - 417, 26, 26, 4) * scale);
       },
       560 - 27, 390, 54, 55);
+  // The slanted title and engraved value labels, through the skin's transforms.
+  ImageBuffer title(static_cast<int>(std::ceil(440 * scale)),
+                    static_cast<int>(std::ceil(64 * scale)));
+  skin::Brush(scale, skin::Embedded(skin::EmbeddedFont::AntonRegular))
+      .Text(title.view(), kWhite, "Crestline", 220, 32, 47);
+  skin::TransformOnto(s, title.view(), {1.11, -0.38, 2 * scale, 0, 1, 0}, skin::Kernel::CatmullRom);
+  skin::Brush labels(2 * scale, b.font());
+  auto engraved = [&](const char* text, double x, double y, double size) {
+    ImageBuffer label(static_cast<int>(std::ceil(180 * 2 * scale)),
+                      static_cast<int>(std::ceil(44 * 2 * scale)));
+    labels.Text(label.view(), kYellow, text, 90, 22, size);
+    skin::TransformOnto(s, label.view(),
+                        {0.59, -0.075, (x - 106.2 + 3.3) * scale, 0, 0.5, (y - 22) * scale},
+                        skin::Kernel::Bilinear);
+  };
+  engraved("0.0 dB", 117, 329, 26);
+  engraved("4\u00d7", 311, 210, 20);
+  engraved("16", 311, 336, 20);
+  engraved("OFF", sw - 108, 433, 24);
   save(img, out);
   return 0;
 }

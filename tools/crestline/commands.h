@@ -12,5 +12,6 @@ void RunRender(const std::vector<std::string>& args);
 void RunState(const std::vector<std::string>& args);
 void RunDemo(const std::vector<std::string>& args);
 void RunPresets(const std::vector<std::string>& args);
+void RunAnalyze(const std::vector<std::string>& args);
 
 }  // namespace kestrel::tools

@@ -24,6 +24,8 @@ const char kUsage[] =
     "  crestline state BUNDLE --in FILE [--class N|NAME]\n"
     "  crestline demo BUNDLE [--out-dir DIR]\n"
     "  crestline presets BUNDLE --out-dir DIR\n"
+    "  crestline analyze BUNDLE --out-dir DIR [--class N|NAME] [--program N|NAME|--all-programs]\n"
+    "                    [--param PARAM=VALUE]... [--rate R]\n"
     "  crestline --version\n"
     "\n"
     "BUNDLE is a .vst3 folder or the module's .so file. PARAM is a parameter's id or its\n"
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
       RunDemo(args);
     } else if (command == "presets") {
       RunPresets(args);
+    } else if (command == "analyze") {
+      RunAnalyze(args);
     } else if (command == "--version" || command == "version") {
       std::printf("crestline %s\n", kestrel::kBuildVersion);
     } else if (command == "help" || command == "--help" || command == "-h") {

@@ -91,21 +91,6 @@ int32_t parseBlock(const Options& options) {
   return static_cast<int32_t>(v);
 }
 
-// A ".wav"-free, lower-case name of letters, digits and '-'.
-std::string fileSafe(const std::string& name) {
-  std::string out;
-  for (unsigned char c : name) {
-    if (std::isalnum(c)) {
-      out += static_cast<char>(std::tolower(c));
-    } else if ((c == ' ' || c == '-' || c == '_' || c == '\t') && !out.empty() &&
-               out.back() != '-') {
-      out += '-';
-    }
-  }
-  while (!out.empty() && out.back() == '-') out.pop_back();
-  return out;
-}
-
 }  // namespace
 
 void RunRender(const std::vector<std::string>& args) {
@@ -207,7 +192,7 @@ void RunDemo(const std::vector<std::string>& args) {
   };
   std::vector<Row> rows;
   for (size_t p = 0; p < programs.size(); ++p) {
-    std::string safe = fileSafe(programs[p]);
+    std::string safe = FileSafeName(programs[p]);
     if (safe.empty()) safe = "program-" + std::to_string(p);
     if (int n = used[safe]++; n > 0) safe += "-" + std::to_string(n + 1);
     std::string file = dir + "/demo-" + safe + ".wav";

@@ -1,11 +1,27 @@
 #include "setup.h"
 
+#include <cctype>
+
 #include "../common/failure.h"
 #include "../common/preset_file.h"
 #include "../common/temp_output.h"
 #include "values.h"
 
 namespace kestrel::tools {
+
+std::string FileSafeName(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (std::isalnum(c)) {
+      out += static_cast<char>(std::tolower(c));
+    } else if ((c == ' ' || c == '-' || c == '_' || c == '\t') && !out.empty() &&
+               out.back() != '-') {
+      out += '-';
+    }
+  }
+  while (!out.empty() && out.back() == '-') out.pop_back();
+  return out;
+}
 
 const ClassDescription& ChooseClass(const Module& module, const Options& options) {
   if (options.Has("class")) return module.FindClass(options.Get("class"));

@@ -17,6 +17,10 @@ const ClassDescription& ChooseClass(const Module& module, const Options& options
 void ConfigureInstance(const Module& module, Instance& instance, const Options& options,
                        const std::string& stateOption);
 
+// A lower-case name of letters, digits and '-' for output files ("Clip Art!"
+// gives "clip-art"); empty when nothing of the name is left.
+std::string FileSafeName(const std::string& name);
+
 // Loads the state file `path` into `instance`: a preset file (by its
 // extension or its header) or the raw component state. A preset of another
 // class, or a damaged one, is refused before anything is loaded.

@@ -34,7 +34,7 @@ void BM_ResamplePlate(benchmark::State& state) {
   const ImageBuffer& steel = picture("steel.png");
   ImageBuffer frame(static_cast<int>(804 * scale), static_cast<int>(488 * scale));
   for (auto _ : state) {
-    skin::Resample(frame.view(), const_cast<ImageBuffer&>(steel).view(), skin::Kernel::CatmullRom);
+    skin::Resample(frame.view(), kestrel::painter::ReadView(steel), skin::Kernel::CatmullRom);
     benchmark::DoNotOptimize(frame.bytes().data());
   }
 }
@@ -101,6 +101,38 @@ void BM_Text(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Text)->Unit(benchmark::kMicrosecond);
+
+// The slanted title mapped onto the plate (Catmull-Rom) and an engraved value
+// label (bilinear, shrinking from the labels' double resolution).
+void BM_TransformTitle(benchmark::State& state) {
+  const double scale = static_cast<double>(state.range(0));
+  ImageBuffer title(static_cast<int>(440 * scale), static_cast<int>(64 * scale));
+  skin::Brush(scale, skin::Embedded(skin::EmbeddedFont::AntonRegular))
+      .Text(title.view(), {245, 242, 233, 255}, "Crestline", 220, 32, 47);
+  ImageBuffer frame(static_cast<int>(804 * scale), static_cast<int>(488 * scale));
+  for (auto _ : state) {
+    skin::TransformOnto(frame.view(), title.view(), {1.11, -0.38, 2 * scale, 0, 1, 0},
+                        skin::Kernel::CatmullRom);
+    benchmark::DoNotOptimize(frame.bytes().data());
+  }
+}
+BENCHMARK(BM_TransformTitle)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_TransformLabel(benchmark::State& state) {
+  const double scale = static_cast<double>(state.range(0));
+  ImageBuffer label(static_cast<int>(180 * 2 * scale), static_cast<int>(44 * 2 * scale));
+  skin::Brush(2 * scale, skin::Embedded(skin::EmbeddedFont::BarlowCondensedExtraBoldItalic))
+      .Text(label.view(), {255, 197, 50, 255}, "-0.1 dB", 90, 22, 26);
+  ImageBuffer frame(static_cast<int>(804 * scale), static_cast<int>(488 * scale));
+  const double x = 117, y = 329;
+  for (auto _ : state) {
+    skin::TransformOnto(frame.view(), label.view(),
+                        {0.59, -0.075, (x - 106.2 + 3.3) * scale, 0, 0.5, (y - 22) * scale},
+                        skin::Kernel::Bilinear);
+    benchmark::DoNotOptimize(frame.bytes().data());
+  }
+}
+BENCHMARK(BM_TransformLabel)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include "crestline/engine/clip.h"
+#include "crestline/engine/frame.h"
 #include "crestline/quantize.h"
 
 namespace kestrel::crestline {
@@ -15,48 +16,6 @@ namespace kestrel::crestline {
 static_assert(std::bit_cast<uint64_t>(kDecibelToNeper) == 0x3FBD791C5F888822ULL);
 
 namespace {
-
-// The 32-bit float nearest 0.999999: the per-channel-sample peak decay.
-constexpr float kPeakDecay = 0.999999f;
-
-// Both channels' input samples of frame i widened, NaN and infinities made 0,
-// times the input gain.
-inline __m128d frameInput(const float* in0, const float* in1, size_t i, __m128d inputGain) {
-  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-  const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
-  __m128d x = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(in0 + i), _mm_load_ss(in1 + i)));
-  x = _mm_and_pd(x, _mm_cmple_pd(_mm_and_pd(x, magnitude), largest));
-  return _mm_mul_pd(x, inputGain);
-}
-
-// The shared peaks: channel 0's three updates, then channel 1's.
-inline void updatePeaks(std::array<float, 3>& peaks, __m128d x, __m128d s1, __m128d s2) {
-  const double v[2][3] = {{dsp::Lane0(x), dsp::Lane0(s1), dsp::Lane0(s2)},
-                          {dsp::Lane1(x), dsp::Lane1(s1), dsp::Lane1(s2)}};
-  for (int ch = 0; ch < 2; ++ch) {
-    for (int k = 0; k < 3; ++k) {
-      peaks[k] = std::max(peaks[k] * kPeakDecay, static_cast<float>(std::fabs(v[ch][k])));
-    }
-  }
-}
-
-// Subnormal 32-bit results (magnitudes below 2^-126, about -758 dBFS) leave as
-// zeros of the same sign: hosts and plug-ins downstream that do not flush
-// them slow down sharply on them. Every other value keeps its bits.
-inline __m128 flushSubnormals(__m128 v) {
-  const __m128 sign = _mm_set1_ps(-0.0f);
-  const __m128 tiny =
-      _mm_cmplt_ps(_mm_andnot_ps(sign, v), _mm_set1_ps(std::numeric_limits<float>::min()));
-  return _mm_andnot_ps(_mm_andnot_ps(sign, tiny), v);
-}
-
-inline void frameOutput(float* out0, float* out1, size_t i, __m128d s2, bool hardClip,
-                        __m128d outputGain) {
-  const __m128d y = hardClip ? clip(s2) : s2;
-  const __m128 out = flushSubnormals(_mm_cvtpd_ps(_mm_mul_pd(y, outputGain)));
-  _mm_store_ss(out0 + i, out);
-  _mm_store_ss(out1 + i, _mm_shuffle_ps(out, out, 1));
-}
 
 // What the pipelined loop needs of a filter class: the bare section cascade
 // (run by the kernels) and what ProcessSample64 or sample does around it.
@@ -182,11 +141,29 @@ struct Stream {
 
 }  // namespace
 
-Engine::Engine(double rate, bool legacy, dsp::KernelChoice kernels)
+// The shortest call that runs faster many frames at once than frame by
+// frame (measured with the benchmark's block-size cases).
+constexpr size_t kBlocksFrom = 2;
+
+Engine::Engine(double rate, bool legacy, dsp::KernelChoice kernels, Schedule schedule)
     : rate_(rate),
       legacy_(legacy),
       stages_{Stage(legacy), Stage(legacy)},
-      kernels_(&dsp::SelectCascadeKernels(kernels)) {}
+      kernels_(&dsp::SelectCascadeKernels(kernels)),
+      scratch_(std::make_unique<ChainScratch>()),
+      schedule_(schedule) {}
+
+bool Engine::useBlocks(size_t n) const {
+  switch (schedule_) {
+    case Schedule::Blocks:
+      return true;
+    case Schedule::Frames:
+      return false;
+    case Schedule::Auto:
+      break;
+  }
+  return n >= kBlocksFrom;
+}
 
 float Engine::Meter(int k) const {
   if (k < 0 || k >= kMeters) return 0;
@@ -283,7 +260,15 @@ bool Engine::pipelinePays() {
 void Engine::Process(const Settings& settings, const float* in0, const float* in1, float* out0,
                      float* out1, size_t n) {
   updateSettings(settings);
-  if (legacy_) {
+  if (useBlocks(n)) {
+    const ChainSettings chain{inputGain_, outputGain_, hardClip_};
+    if (legacy_) {
+      RunChainInBlocks<true>(stages_, chain, in0, in1, out0, out1, n, peaks_, *kernels_, *scratch_);
+    } else {
+      RunChainInBlocks<false>(stages_, chain, in0, in1, out0, out1, n, peaks_, *kernels_,
+                              *scratch_);
+    }
+  } else if (legacy_) {
     if (pipelinePays<true>()) {
       runPipelined<true>(in0, in1, out0, out1, n);
     } else {

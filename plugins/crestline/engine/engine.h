@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "crestline/engine/settings.h"
 #include "crestline/engine/stage.h"
+#include "crestline/engine/stage_chain.h"
 #include "dsp/filter/design/stereo_cascade.h"
 
 namespace kestrel::crestline {
@@ -17,14 +19,24 @@ namespace kestrel::crestline {
 // the last place below the correctly rounded quotient).
 inline constexpr double kDecibelToNeper = 0.11512925464970228;
 
-class Engine {
+// How a call's frames run through the stages. The results are the same for
+// every choice.
+enum class Schedule {
+  Auto,    // many frames at once when the call is long enough to pay for it
+  Blocks,  // always many frames at once (Stage::RunBlock)
+  Frames,  // always frame by frame, the two stages overlapped
+};
+
+class alignas(64) Engine {
  public:
   static constexpr int kMeters = 3;
 
   // rate is the host rate already rounded to 32-bit precision. kernels
-  // chooses the filter kernels of the pipelined frame loop (the results are
-  // the same for every choice).
-  Engine(double rate, bool legacy, dsp::KernelChoice kernels = dsp::KernelChoice::Best);
+  // chooses the filter kernels and schedule the frame loop (the results are
+  // the same for every choice). The engine is aligned to a cache line so that
+  // no line it writes is shared with another instance's.
+  Engine(double rate, bool legacy, dsp::KernelChoice kernels = dsp::KernelChoice::Best,
+         Schedule schedule = Schedule::Auto);
 
   // Audio thread. Brings the settings up to date (a stage is rebuilt only
   // when its own settings changed), then runs `frames` stereo frames from
@@ -53,6 +65,9 @@ class Engine {
   void runPipelined(const float* in0, const float* in1, float* out0, float* out1, size_t n);
   template <bool Legacy>
   bool pipelinePays();
+  // Whether a call of n frames runs the stages over many frames at once
+  // (RunChainInBlocks) rather than frame by frame.
+  bool useBlocks(size_t n) const;
 
   double rate_;
   bool legacy_;
@@ -65,6 +80,8 @@ class Engine {
   std::array<std::atomic<uint32_t>, kMeters> meters_{};
   bool configured_ = false;
   const dsp::CascadeKernels* kernels_;
+  std::unique_ptr<ChainScratch> scratch_;
+  Schedule schedule_;
 };
 
 }  // namespace kestrel::crestline

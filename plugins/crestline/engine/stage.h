@@ -7,11 +7,30 @@
 
 #include <emmintrin.h>
 
+#include <array>
+#include <cstddef>
+
 #include "crestline/engine/clip.h"
 #include "crestline/engine/legacy_lowpass_stereo.h"
 #include "dsp/filter/design/butterworth_cut_stereo.h"
+#include "dsp/filter/design/stereo_cascade.h"
 
 namespace kestrel::crestline {
+
+// Working memory of Stage::RunBlock, owned by the engine (the audio thread
+// allocates nothing).
+struct StageScratch {
+  // Sub-samples per tile: the kernels' buffer, and the down filter's inputs
+  // of the tile in flight and of the next one.
+  static constexpr size_t kTileSamples = 256;
+  alignas(64) std::array<double, 4 * kTileSamples> tile{};
+  __m128d downIn[kTileSamples], downNext[kTileSamples];
+  // The history of a filter without samples in a tile.
+  std::array<dsp::StereoSection, dsp::StereoButterworthCut::kSections> idle{};
+  // d0 and d1 of every section of the up and down filter at a tile's start.
+  __m128d savedUp[2 * dsp::StereoButterworthCut::kSections];
+  __m128d savedDown[2 * dsp::StereoButterworthCut::kSections];
+};
 
 class Stage {
  public:
@@ -33,6 +52,16 @@ class Stage {
           up_, down_, x);
     }
   }
+
+  // The stage over n host-rate frames of both channels, in[i] to out[i] (the
+  // two may not overlap), with exactly the results of n calls of Run. The
+  // frames are cut into tiles of kTileSamples sub-samples; the up filter
+  // runs on tile t while the down filter runs on tile t - 1, the two in the
+  // lanes of one kernel call (they share one design). When an output guard
+  // trips, the tile pair is run again sample by sample from its start.
+  template <bool Legacy>
+  void RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::CascadeKernels& kernels,
+                StageScratch& scratch);
 
   // The class's up and down filters (Legacy must equal legacy()), for the
   // engine's pipelined frame loop, which runs the same per-filter sequence

@@ -9,9 +9,6 @@
 namespace kestrel::skin {
 namespace {
 
-// 2^8 filter phases per pixel: positions snap to 1/256 pixel.
-constexpr int kPhaseBits = 8;
-
 struct PixmanImage {
   pixman_image_t* p = nullptr;
   explicit PixmanImage(pixman_image_t* image) : p(image) {}
@@ -45,46 +42,15 @@ double triangle(double x) {
   return x < 1 ? 1 - x : 0;
 }
 
-// One axis of a pixman separable convolution: for each phase, the weights of
-// `width` taps, in the sample positions pixman's fetcher uses (the taps of
-// phase i sit at k + 0.5 − frac from the sample point, frac the phase's
-// middle). `reduction` is source pixels per target pixel; above 1 the kernel
-// stretches by it so that a shrunk picture is filtered, not decimated.
-int appendAxis(std::vector<pixman_fixed_t>& params, Kernel kernel, double reduction) {
-  const double stretch = std::max(1.0, reduction);
-  const double support = (kernel == Kernel::CatmullRom ? 2.0 : 1.0) * stretch;
-  const int width = static_cast<int>(std::ceil(2 * support));
-  const int phases = 1 << kPhaseBits;
-  std::vector<double> w(width);
-  for (int i = 0; i < phases; ++i) {
-    const double frac = (i + 0.5) / phases;
-    const int x1 = static_cast<int>(std::ceil(frac - width / 2.0 - 0.5));
-    double total = 0;
-    for (int k = 0; k < width; ++k) {
-      const double pos = (x1 + k + 0.5 - frac) / stretch;
-      w[k] = kernel == Kernel::CatmullRom ? catmullRom(pos) : triangle(pos);
-      total += w[k];
-    }
-    // Weights in 16.16 that sum to exactly one; the rounding rest goes to the
-    // middle tap.
-    pixman_fixed_t sum = 0;
-    const size_t first = params.size();
-    for (int k = 0; k < width; ++k) {
-      const auto f = static_cast<pixman_fixed_t>(std::floor(w[k] / total * 65536 + 0.5));
-      params.push_back(f);
-      sum += f;
-    }
-    params[first + width / 2] += pixman_fixed_1 - sum;
-  }
-  return width;
-}
+// One RGBA pixel as a vector of four floats (GCC and Clang vector extension).
+typedef float Pixel __attribute__((vector_size(16)));
 
-// The taps of a whole-image resize along one axis: for each output pixel,
-// `width` source indices (clamped to the edge, so the edge extends) and
-// weights summing to one.
+// The taps of a whole-image resize along one axis: for each output pixel the
+// first of `width` consecutive source indices (which may lie past the edges:
+// the edge pixels extend) and the weights, summing to one.
 struct Taps {
   int width = 0;
-  std::vector<int> index;
+  std::vector<int> first;
   std::vector<float> weight;
 };
 
@@ -94,7 +60,7 @@ Taps taps(Kernel kernel, int from, int to) {
   const double support = (kernel == Kernel::CatmullRom ? 2.0 : 1.0) * stretch;
   Taps t;
   t.width = static_cast<int>(std::ceil(2 * support)) + 1;
-  t.index.resize(static_cast<size_t>(to) * t.width);
+  t.first.resize(to);
   t.weight.resize(static_cast<size_t>(to) * t.width);
   std::vector<double> w(t.width);
   for (int i = 0; i < to; ++i) {
@@ -107,32 +73,12 @@ Taps taps(Kernel kernel, int from, int to) {
       w[k] = kernel == Kernel::CatmullRom ? catmullRom(pos) : triangle(pos);
       total += w[k];
     }
+    t.first[i] = first;
     for (int k = 0; k < t.width; ++k) {
-      const size_t at = static_cast<size_t>(i) * t.width + k;
-      t.index[at] = std::clamp(first + k, 0, from - 1);
-      t.weight[at] = static_cast<float>(w[k] / total);
+      t.weight[static_cast<size_t>(i) * t.width + k] = static_cast<float>(w[k] / total);
     }
   }
   return t;
-}
-
-// Sets `kernel` as the filter of `src` for the given reduction factors.
-void setFilter(pixman_image_t* src, Kernel kernel, double reduceX, double reduceY) {
-  if (kernel == Kernel::Bilinear && reduceX <= 1 && reduceY <= 1) {
-    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    return;
-  }
-  std::vector<pixman_fixed_t> params(4);
-  std::vector<pixman_fixed_t> ys;
-  const int wx = appendAxis(params, kernel, reduceX);
-  const int wy = appendAxis(ys, kernel, reduceY);
-  params.insert(params.end(), ys.begin(), ys.end());
-  params[0] = pixman_int_to_fixed(wx);
-  params[1] = pixman_int_to_fixed(wy);
-  params[2] = pixman_int_to_fixed(kPhaseBits);
-  params[3] = pixman_int_to_fixed(kPhaseBits);
-  pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.data(),
-                          static_cast<int>(params.size()));
 }
 
 void composite(pixman_op_t op, const Surface& target, const Surface& source, uint8_t coverage) {
@@ -165,54 +111,61 @@ void Resample(const Surface& target, const painter::Image& source, Kernel kernel
   if (dst.empty() || source.empty()) return;
   // Separable: each output row is the vertical mix of source rows already
   // mixed horizontally; those rows are kept in a ring as the output moves down.
+  // A pixel is one vector of four floats (R, G, B, A).
   const Taps cols = taps(kernel, source.width(), dst.width());
   const Taps rows = taps(kernel, source.height(), dst.height());
   const int w = dst.width();
-  std::vector<std::vector<float>> ring(rows.width, std::vector<float>(static_cast<size_t>(w) * 4));
+  const int sw = source.width(), sh = source.height();
+  // A source row as floats, its edge pixels repeated `pad` times on each side.
+  const int pad = cols.width + 1;
+  std::vector<Pixel> padded(sw + 2 * pad);
+  std::vector<std::vector<Pixel>> ring(rows.width, std::vector<Pixel>(w));
   std::vector<int> ringRow(rows.width, -1);
-  std::vector<float> acc(static_cast<size_t>(w) * 4);
+  std::vector<Pixel> acc(w);
 
-  auto filteredRow = [&](int sy) -> const std::vector<float>& {
+  auto filteredRow = [&](int sy) -> const Pixel* {
     const int slot = sy % rows.width;
-    if (ringRow[slot] == sy) return ring[slot];
+    if (ringRow[slot] == sy) return ring[slot].data();
     const uint8_t* in = source.row(sy);
-    float* out = ring[slot].data();
+    for (int x = -pad; x < sw + pad; ++x) {
+      const uint8_t* p = in + std::clamp(x, 0, sw - 1) * 4;
+      padded[x + pad] = Pixel{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
+    }
+    Pixel* out = ring[slot].data();
     for (int x = 0; x < w; ++x) {
-      const int* idx = &cols.index[static_cast<size_t>(x) * cols.width];
+      const Pixel* from = &padded[cols.first[x] + pad];
       const float* wt = &cols.weight[static_cast<size_t>(x) * cols.width];
-      float r = 0, g = 0, b = 0, a = 0;
-      for (int k = 0; k < cols.width; ++k) {
-        const uint8_t* p = in + idx[k] * 4;
-        r += wt[k] * p[0];
-        g += wt[k] * p[1];
-        b += wt[k] * p[2];
-        a += wt[k] * p[3];
-      }
-      out[x * 4] = r, out[x * 4 + 1] = g, out[x * 4 + 2] = b, out[x * 4 + 3] = a;
+      Pixel sum{0, 0, 0, 0};
+      for (int k = 0; k < cols.width; ++k) sum += wt[k] * from[k];
+      out[x] = sum;
     }
     ringRow[slot] = sy;
-    return ring[slot];
+    return out;
   };
 
+  const Pixel half{0.5f, 0.5f, 0.5f, 0.5f}, zero{0, 0, 0, 0}, top{255, 255, 255, 255};
   for (int y = 0; y < dst.height(); ++y) {
-    std::fill(acc.begin(), acc.end(), 0.0f);
+    std::fill(acc.begin(), acc.end(), zero);
     for (int k = 0; k < rows.width; ++k) {
-      const size_t at = static_cast<size_t>(y) * rows.width + k;
-      const float wt = rows.weight[at];
+      const float wt = rows.weight[static_cast<size_t>(y) * rows.width + k];
       if (wt == 0) continue;
-      const std::vector<float>& line = filteredRow(rows.index[at]);
-      for (size_t i = 0; i < acc.size(); ++i) acc[i] += wt * line[i];
+      const Pixel* line = filteredRow(std::clamp(rows.first[y] + k, 0, sh - 1));
+      for (int x = 0; x < w; ++x) acc[x] += wt * line[x];
     }
     uint8_t* out = dst.row(y);
     for (int x = 0; x < w; ++x) {
       // The cubic's lobes can leave the range; a premultiplied colour never
       // exceeds its alpha.
-      const float a = std::clamp(acc[x * 4 + 3] + 0.5f, 0.0f, 255.0f);
+      Pixel v = acc[x] + half;
+      v = v < zero ? zero : v;
+      v = v > top ? top : v;
+      const float a = v[3];
+      const Pixel alpha{a, a, a, 256};
+      v = v > alpha ? alpha : v;
+      out[x * 4] = static_cast<uint8_t>(v[0]);
+      out[x * 4 + 1] = static_cast<uint8_t>(v[1]);
+      out[x * 4 + 2] = static_cast<uint8_t>(v[2]);
       out[x * 4 + 3] = static_cast<uint8_t>(a);
-      for (int c = 0; c < 3; ++c) {
-        out[x * 4 + c] = static_cast<uint8_t>(
-            std::min(std::clamp(acc[x * 4 + c] + 0.5f, 0.0f, 255.0f), float(out[x * 4 + 3])));
-      }
     }
   }
 }
@@ -220,45 +173,108 @@ void Resample(const Surface& target, const painter::Image& source, Kernel kernel
 void TransformOnto(const Surface& target, const painter::Image& source, const Affine& m,
                    Kernel kernel) {
   const double det = m.xx * m.yy - m.xy * m.yx;
-  if (source.empty() || !std::isfinite(det) || std::fabs(det) < 1e-12) return;
-  // Device rectangle the transformed source can reach, widened by the kernel.
+  if (source.empty() || target.pixels.empty() || !std::isfinite(det) || std::fabs(det) < 1e-12) {
+    return;
+  }
+  // Device pixel centres map back into the source.
+  const double ixx = m.yy / det, ixy = -m.xy / det, iyx = -m.yx / det, iyy = m.xx / det;
+  const double ix0 = -(ixx * m.x0 + ixy * m.y0), iy0 = -(iyx * m.x0 + iyy * m.y0);
+  // Source pixels per device pixel along each source axis: above 1 the
+  // kernel widens by it, so a shrunk picture is filtered.
+  const double stretchX = std::max(1.0, std::hypot(ixx, ixy));
+  const double stretchY = std::max(1.0, std::hypot(iyx, iyy));
+  const double base = kernel == Kernel::CatmullRom ? 2.0 : 1.0;
+  const double supX = base * stretchX, supY = base * stretchY;
+  const int nx = static_cast<int>(std::ceil(2 * supX)) + 1;
+  const int ny = static_cast<int>(std::ceil(2 * supY)) + 1;
+  auto weight = [kernel](double pos) {
+    return static_cast<float>(kernel == Kernel::CatmullRom ? catmullRom(pos) : triangle(pos));
+  };
+
+  // Only the source's visible pixels matter (a label's lettering covers a
+  // fraction of its image): the device rectangle that they and the filter
+  // can reach bounds the work.
+  const int sw = source.width(), sh = source.height();
+  Rect seen{sw, sh, 0, 0};
+  for (int y = 0; y < sh; ++y) {
+    const uint8_t* row = source.row(y);
+    for (int x = 0; x < sw; ++x) {
+      if (row[x * 4 + 3] == 0) continue;
+      seen = {std::min(seen.x0, x), std::min(seen.y0, y), std::max(seen.x1, x + 1),
+              std::max(seen.y1, y + 1)};
+    }
+  }
+  if (seen.empty()) return;
   double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
   for (int c = 0; c < 4; ++c) {
-    const double sx = (c & 1) ? source.width() : 0;
-    const double sy = (c & 2) ? source.height() : 0;
+    const double sx = (c & 1) ? seen.x1 : seen.x0;
+    const double sy = (c & 2) ? seen.y1 : seen.y0;
     const double p[2] = {m.xx * sx + m.xy * sy + m.x0, m.yx * sx + m.yy * sy + m.y0};
     for (int a = 0; a < 2; ++a) {
       lo[a] = std::min(lo[a], p[a]);
       hi[a] = std::max(hi[a], p[a]);
     }
   }
-  const double margin = 3;
-  const Rect reach{static_cast<int>(std::floor(std::max(lo[0] - margin, -1e9))),
-                   static_cast<int>(std::floor(std::max(lo[1] - margin, -1e9))),
-                   static_cast<int>(std::ceil(std::min(hi[0] + margin, 1e9))),
-                   static_cast<int>(std::ceil(std::min(hi[1] + margin, 1e9)))};
+  const double margin = 2 * base + 1;
+  const Rect reach{static_cast<int>(std::floor(std::max(lo[0] - margin, -1e8))),
+                   static_cast<int>(std::floor(std::max(lo[1] - margin, -1e8))),
+                   static_cast<int>(std::ceil(std::min(hi[0] + margin, 1e8))),
+                   static_cast<int>(std::ceil(std::min(hi[1] + margin, 1e8)))};
   const Rect r = target.rect().intersect(reach);
   if (r.empty()) return;
-  PixmanImage dst = wrap(target.pixels);
-  PixmanImage src = wrap(source);
-  if (dst.p == nullptr || src.p == nullptr) return;
-  // pixman maps target (device) coordinates back to the source.
-  const double ixx = m.yy / det, ixy = -m.xy / det, iyx = -m.yx / det, iyy = m.xx / det;
-  const double ix0 = -(ixx * m.x0 + ixy * m.y0), iy0 = -(iyx * m.x0 + iyy * m.y0);
-  pixman_transform_t t;
-  pixman_transform_init_identity(&t);
-  t.matrix[0][0] = pixman_double_to_fixed(ixx);
-  t.matrix[0][1] = pixman_double_to_fixed(ixy);
-  t.matrix[0][2] = pixman_double_to_fixed(ix0);
-  t.matrix[1][0] = pixman_double_to_fixed(iyx);
-  t.matrix[1][1] = pixman_double_to_fixed(iyy);
-  t.matrix[1][2] = pixman_double_to_fixed(iy0);
-  pixman_image_set_transform(src.p, &t);
-  pixman_image_set_repeat(src.p, PIXMAN_REPEAT_NONE);
-  setFilter(src.p, kernel, std::hypot(ixx, ixy), std::hypot(iyx, iyy));
-  // The source coordinates before the transform are device coordinates.
-  pixman_image_composite32(PIXMAN_OP_OVER, src.p, nullptr, dst.p, r.x0, r.y0, 0, 0, r.x0 - target.x,
-                           r.y0 - target.y, r.width(), r.height());
+
+  // The visible part of the source as float pixels, read many times below.
+  const int vw = seen.width();
+  std::vector<Pixel> src(static_cast<size_t>(vw) * seen.height());
+  for (int y = seen.y0; y < seen.y1; ++y) {
+    const uint8_t* row = source.row(y);
+    for (int x = seen.x0; x < seen.x1; ++x) {
+      const uint8_t* p = row + x * 4;
+      src[static_cast<size_t>(y - seen.y0) * vw + (x - seen.x0)] =
+          Pixel{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
+    }
+  }
+
+  std::vector<float> wx(nx), wy(ny);
+  const Pixel zero{0, 0, 0, 0};
+  for (int y = r.y0; y < r.y1; ++y) {
+    uint8_t* out = target.pixel(r.x0, y);
+    for (int x = r.x0; x < r.x1; ++x, out += 4) {
+      // Source position in pixel-centre units: pixel k's centre is at k.
+      const double u = ixx * (x + 0.5) + ixy * (y + 0.5) + ix0 - 0.5;
+      const double v = iyx * (x + 0.5) + iyy * (y + 0.5) + iy0 - 0.5;
+      if (!(u > seen.x0 - supX - 1 && u < seen.x1 + supX && v > seen.y0 - supY - 1 &&
+            v < seen.y1 + supY)) {
+        continue;
+      }
+      const int fx = static_cast<int>(std::floor(u - supX)) + 1;
+      const int fy = static_cast<int>(std::floor(v - supY)) + 1;
+      float tx = 0, ty = 0;
+      for (int k = 0; k < nx; ++k) tx += wx[k] = weight((fx + k - u) / stretchX);
+      for (int k = 0; k < ny; ++k) ty += wy[k] = weight((fy + k - v) / stretchY);
+      // Taps outside the visible part are transparent: they weigh but add nothing.
+      Pixel sum = zero;
+      const int j0 = std::max(0, seen.y0 - fy), j1 = std::min(ny, seen.y1 - fy);
+      const int k0 = std::max(0, seen.x0 - fx), k1 = std::min(nx, seen.x1 - fx);
+      for (int j = j0; j < j1; ++j) {
+        const Pixel* row = &src[static_cast<size_t>(fy + j - seen.y0) * vw + (fx - seen.x0)];
+        Pixel line = zero;
+        for (int k = k0; k < k1; ++k) line += wx[k] * row[k];
+        sum += wy[j] * line;
+      }
+      sum /= tx * ty;
+      // The cubic's lobes can leave the range; a premultiplied colour never
+      // exceeds its alpha.
+      const float a = std::clamp(sum[3], 0.0f, 255.0f);
+      if (a <= 0) continue;
+      const float keep = 1 - a / 255;
+      for (int c = 0; c < 3; ++c) {
+        const float colour = std::clamp(sum[c], 0.0f, a);
+        out[c] = static_cast<uint8_t>(std::min(255.0f, colour + out[c] * keep + 0.5f));
+      }
+      out[3] = static_cast<uint8_t>(std::min(255.0f, a + out[3] * keep + 0.5f));
+    }
+  }
 }
 
 }  // namespace kestrel::skin

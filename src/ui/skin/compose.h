@@ -1,8 +1,8 @@
 // Compositing and resampling of premultiplied RGBA surfaces. pixman
-// composites and maps through transforms (with a separable convolution of
-// the kernel below); whole-image resizes run the same kernel as a two-pass
-// separable filter, which costs taps per axis instead of their product.
-// Every operation clips to the target surface's rectangle.
+// composites; the resampling kernels are evaluated here, so that filtered
+// pixels are clamped to valid premultiplied values (a cubic's lobes overshoot)
+// and whole-image resizes run as two separable passes. Every operation clips
+// to the target surface's rectangle.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,9 @@
 // and the three meter words after every block, for both classes, every
 // factory program, the heaviest settings and random settings that move
 // between blocks, over signals from silence and subnormal levels to NaN,
-// infinities and values that trip the filters' output guard on one channel;
-// with the widest filter kernels the processor has and with the SSE2 ones.
+// infinities, full-scale square waves and values that trip the filters'
+// output guard on one channel; with the widest filter kernels the processor
+// has and with the SSE2 ones, frame by frame and over many frames at once.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -24,8 +25,20 @@ namespace {
 using enginetest::Controls;
 using enginetest::ReferenceEngine;
 
-enum class Signal { Noise, Soft, Quiet, Loud, Huge, NonFinite, Silence, Spikes, Sine, AnyScale };
-constexpr int kSignals = 10;
+enum class Signal {
+  Noise,
+  Soft,
+  Quiet,
+  Loud,
+  Huge,
+  NonFinite,
+  Silence,
+  Spikes,
+  Sine,
+  AnyScale,
+  Square
+};
+constexpr int kSignals = 11;
 
 std::vector<float> makeSignal(Signal kind, size_t n, std::mt19937_64& rng) {
   std::uniform_real_distribution<double> u(-1, 1);
@@ -67,6 +80,9 @@ std::vector<float> makeSignal(Signal kind, size_t n, std::mt19937_64& rng) {
         break;
       case Signal::AnyScale:
         v[i] = float(std::copysign(std::pow(10.0, 39 * std::fabs(u(rng)) - 40), r));
+        break;
+      case Signal::Square:  // full scale, period from 2 to about 500 frames
+        v[i] = std::fmod(phase + 1 + step * double(i) * 0.1, 1.0) < 0.5 ? 1.0f : -1.0f;
         break;
     }
   }
@@ -115,15 +131,28 @@ bool runAndCompare(Engine& engine, ReferenceEngine& ref, const Controls& c,
 // A session: one engine and one reference from the given settings, several
 // blocks of random length with an independent signal kind per channel, and
 // (when moves is set) random parameter moves between blocks.
-// Both kernel choices.
-constexpr dsp::KernelChoice kKernels[] = {dsp::KernelChoice::Best, dsp::KernelChoice::Baseline};
+// Every kernel set with every schedule: the widest kernels and the SSE2 ones,
+// the stages run frame by frame, over many frames at once, or chosen by the
+// call's length.
+struct Path {
+  dsp::KernelChoice kernels;
+  Schedule schedule;
+  const char* name;
+};
+constexpr Path kKernels[] = {
+    {dsp::KernelChoice::Best, Schedule::Auto, "auto"},
+    {dsp::KernelChoice::Best, Schedule::Blocks, "blocks"},
+    {dsp::KernelChoice::Best, Schedule::Frames, "frames"},
+    {dsp::KernelChoice::Baseline, Schedule::Blocks, "blocks"},
+    {dsp::KernelChoice::Baseline, Schedule::Frames, "frames"},
+};
 
 bool session(const std::array<double, 9>& plain, double rate, bool legacy, bool moves, int blocks,
              size_t maxBlock, uint64_t seed, const std::string& what, Tally& tally,
-             dsp::KernelChoice kernels, const std::vector<size_t>& lengths = {}) {
+             const Path& path, const std::vector<size_t>& lengths = {}) {
   std::mt19937_64 rng(seed);
   Controls c(plain);
-  auto engine = std::make_unique<Engine>(rate, legacy, kernels);
+  auto engine = std::make_unique<Engine>(rate, legacy, path.kernels, path.schedule);
   auto ref = std::make_unique<ReferenceEngine>(rate, legacy);
   for (int b = 0; b < blocks; ++b) {
     if (moves && b > 0) {
@@ -135,8 +164,9 @@ bool session(const std::array<double, 9>& plain, double rate, bool legacy, bool 
     const size_t n = lengths.empty() ? rng() % (maxBlock + 1) : lengths[b % lengths.size()];
     const Signal l = Signal(rng() % kSignals), r = Signal(rng() % kSignals);
     const std::string where = what + (legacy ? " legacy" : " current") + " " +
-                              engine->KernelName() + ", block " + std::to_string(b) + ", signals " +
-                              std::to_string(int(l)) + "/" + std::to_string(int(r));
+                              engine->KernelName() + " " + path.name + ", block " +
+                              std::to_string(b) + ", signals " + std::to_string(int(l)) + "/" +
+                              std::to_string(int(r));
     if (!runAndCompare(*engine, *ref, c, makeSignal(l, n, rng), makeSignal(r, n, rng), where,
                        tally)) {
       return false;
@@ -147,7 +177,7 @@ bool session(const std::array<double, 9>& plain, double rate, bool legacy, bool 
 
 TEST(EngineBitExact, EveryFactoryProgramBothClasses) {
   Tally tally;
-  for (dsp::KernelChoice kernels : kKernels) {
+  for (const Path& kernels : kKernels) {
     for (bool legacy : {false, true}) {
       for (int p = 0; p < kProgramCount; ++p) {
         for (int moves = 0; moves <= 1; ++moves) {
@@ -174,7 +204,7 @@ TEST(EngineBitExact, HeaviestAndEdgeSettings) {
       {"narrowest band", {-6, 7, 12, 0, 16, 3, 0.01, 6, 0}},
       {"factor 1 filters", {6, 1, 64, 50, 1, 33, 99, 6, 1}},
   };
-  for (dsp::KernelChoice kernels : kKernels) {
+  for (const Path& kernels : kKernels) {
     for (const auto& k : cases) {
       for (bool legacy : {false, true}) {
         for (double rate : {44100.0, 96000.0}) {
@@ -203,7 +233,7 @@ TEST(EngineBitExact, OverlappedStagesAcrossBlockBoundaries) {
       {"factors 2 and 2, orders 64 and 63", {0, 2, 64, 99.9, 2, 63, 99.9, -6, 0}},
       {"factor 1 both", {24, 1, 17, 90, 1, 9, 70, 0, 1}},
   };
-  for (dsp::KernelChoice kernels : kKernels) {
+  for (const Path& kernels : kKernels) {
     for (const auto& k : cases) {
       for (bool legacy : {false, true}) {
         for (int moves = 0; moves <= 1; ++moves) {
@@ -215,6 +245,26 @@ TEST(EngineBitExact, OverlappedStagesAcrossBlockBoundaries) {
   }
   EXPECT_GT(tally.tripsLeftOnly, 0);
   EXPECT_GT(tally.tripsRightOnly, 0);
+}
+
+// Long calls (several passes of the block schedule, whose frames are cut
+// into chunks and tiles) and lengths that change every call, at the heaviest
+// and the most used settings.
+TEST(EngineBitExact, LongAndChangingBlocks) {
+  Tally tally;
+  const std::vector<size_t> lengths = {4096, 1, 1500, 33, 4095, 2, 1024, 1025, 255, 257, 0, 777};
+  const std::array<double, 9> settings[] = {
+      programs[5].values, {0, 16, 64, 99.5, 16, 64, 99.8, 0, 0}, {2, 3, 7, 95, 16, 1, 99, 0, 1}};
+  for (const Path& kernels : kKernels) {
+    if (kernels.schedule == Schedule::Frames && kernels.kernels == dsp::KernelChoice::Baseline)
+      continue;  // the slowest path; its long-call behaviour is the per-frame one
+    for (const auto& plain : settings) {
+      for (bool legacy : {false, true}) {
+        ASSERT_TRUE(
+            session(plain, 48000, legacy, true, 12, 0, 31, "long calls", tally, kernels, lengths));
+      }
+    }
+  }
 }
 
 TEST(EngineBitExact, KernelChoice) {
@@ -236,7 +286,7 @@ TEST(EngineBitExact, RandomSettingsMovingBetweenBlocks) {
     const double rate = double(float(rates[rng() % 6]));
     const bool legacy = s % 2 != 0;
     const uint64_t seed = rng();
-    for (dsp::KernelChoice kernels : kKernels) {
+    for (const Path& kernels : kKernels) {
       ASSERT_TRUE(session(plain, rate, legacy, true, 6, 300, seed,
                           "random settings " + std::to_string(s), tally, kernels));
     }

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "ui/skin/brush.h"
+#include "ui/skin/embedded_fonts.h"
+
 namespace kestrel::skin {
 namespace {
 
@@ -137,6 +140,23 @@ TEST(TransformOnto, MapsSourceCoordinatesToDevicePixels) {
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) EXPECT_EQ(target.view().at(x, y).a, 255);
   }
+  // Shrunk four times across, stripes become mid grey under both kernels (the
+  // kernel widens with the reduction), and an opaque source stays opaque.
+  std::vector<int> stripes;
+  for (int i = 0; i < 64; ++i) stripes.push_back(i % 2 ? 255 : 0);
+  ImageBuffer striped = row(stripes);
+  for (Kernel k : {Kernel::CatmullRom, Kernel::Bilinear}) {
+    ImageBuffer out(16, 1);
+    out.fill({0, 0, 255, 255});
+    // Device pixel centres land on source pixel centres, where a kernel that
+    // did not widen would pick single stripes.
+    TransformOnto(out.view(), striped.view(), {0.25, 0, 0.125, 0, 1, 0}, k);
+    for (int x = 1; x < 15; ++x) {
+      EXPECT_NEAR(out.view().at(x, 0).r, 128, 6) << x;
+      EXPECT_EQ(out.view().at(x, 0).a, 255) << x;
+    }
+  }
+
   // A shear leans a column: the top of the picture moves right.
   ImageBuffer bar(2, 8);
   bar.fill({255, 255, 255, 255});
@@ -145,6 +165,37 @@ TEST(TransformOnto, MapsSourceCoordinatesToDevicePixels) {
   EXPECT_GT(lean.view().at(8, 0).a, 128);
   EXPECT_EQ(lean.view().at(1, 0).a, 0);
   EXPECT_GT(lean.view().at(1, 7).a, 128);
+}
+
+TEST(TransformOnto, FilteredGlyphEdgesStayValidPremultipliedPixels) {
+  // Slanted lettering, as a panel title is drawn: the cubic's lobes overshoot
+  // at every glyph edge, and a colour above its alpha would wrap or saturate
+  // into specks when blended over the plate.
+  for (double scale : {1.0, 2.0}) {
+    ImageBuffer title(static_cast<int>(440 * scale), static_cast<int>(64 * scale));
+    Brush(scale, Embedded(EmbeddedFont::AntonRegular))
+        .Text(title.view(), {245, 242, 233, 255}, "Crestline", 220, 32, 47);
+    for (Kernel k : {Kernel::CatmullRom, Kernel::Bilinear}) {
+      ImageBuffer clear(static_cast<int>(480 * scale), static_cast<int>(70 * scale));
+      TransformOnto(clear.view(), title.view(), {1.11, -0.38, 2 * scale + 0.3, 0, 1, 0.2}, k);
+      ImageBuffer grey(clear.width(), clear.height());
+      grey.fill({128, 128, 128, 255});
+      TransformOnto(grey.view(), title.view(), {1.11, -0.38, 2 * scale + 0.3, 0, 1, 0.2}, k);
+      int invalid = 0, specks = 0, lettering = 0;
+      for (int y = 0; y < clear.height(); ++y) {
+        for (int x = 0; x < clear.width(); ++x) {
+          const Rgba p = clear.view().at(x, y), q = grey.view().at(x, y);
+          invalid += p.r > p.a || p.g > p.a || p.b > p.a;
+          // Over grey, the near-white lettering can only lighten, never tint.
+          specks += q.r < 127 || q.g < 127 || q.b < 127 || std::abs(q.r - q.b) > 14;
+          lettering += p.a == 255;
+        }
+      }
+      EXPECT_EQ(invalid, 0) << scale;
+      EXPECT_EQ(specks, 0) << scale;
+      EXPECT_GT(lettering, 1000 * scale * scale);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "dsp/filter/design/stereo_cascade.h"
 
+#include "dsp/filter/design/cascade_tile.h"
+
 namespace kestrel::dsp {
 
 namespace {
@@ -44,6 +46,39 @@ void quadSse2(CascadePair& p, CascadePair& q) {
   }
 }
 
+// Four lanes as two SSE2 registers: filter a's channels, filter b's.
+struct Lanes2x2 {
+  __m128d lo, hi;
+  static Lanes2x2 coefficient(const double* c) {
+    const __m128d v = _mm_load_pd(c);
+    return {v, v};
+  }
+  static Lanes2x2 history(const __m128d& a, const __m128d& b) { return {a, b}; }
+  static void storeHistory(__m128d& a, __m128d& b, Lanes2x2 v) {
+    a = v.lo;
+    b = v.hi;
+  }
+  static Lanes2x2 zero() { return {_mm_setzero_pd(), _mm_setzero_pd()}; }
+  static Lanes2x2 load(const double* p) { return {_mm_loadu_pd(p), _mm_loadu_pd(p + 2)}; }
+  static void store(double* p, Lanes2x2 v) {
+    _mm_storeu_pd(p, v.lo);
+    _mm_storeu_pd(p + 2, v.hi);
+  }
+  static Lanes2x2 mul(Lanes2x2 x, Lanes2x2 y) {
+    return {_mm_mul_pd(x.lo, y.lo), _mm_mul_pd(x.hi, y.hi)};
+  }
+  static Lanes2x2 add(Lanes2x2 x, Lanes2x2 y) {
+    return {_mm_add_pd(x.lo, y.lo), _mm_add_pd(x.hi, y.hi)};
+  }
+  static Lanes2x2 sub(Lanes2x2 x, Lanes2x2 y) {
+    return {_mm_sub_pd(x.lo, y.lo), _mm_sub_pd(x.hi, y.hi)};
+  }
+};
+
+void tileSse2(const TileJob& job) {
+  tile::run<Lanes2x2>(job);
+}
+
 bool processorHasAvx() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx");
@@ -52,7 +87,7 @@ bool processorHasAvx() {
 }  // namespace
 
 const CascadeKernels& Sse2CascadeKernels() {
-  static const CascadeKernels kernels{"sse2", pairSse2, quadSse2};
+  static const CascadeKernels kernels{"sse2", pairSse2, quadSse2, tileSse2};
   return kernels;
 }
 

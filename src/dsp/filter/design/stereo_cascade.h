@@ -9,6 +9,8 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
+
 #include "dsp/filter/design/stereo_section.h"
 
 namespace kestrel::dsp {
@@ -23,11 +25,29 @@ struct CascadePair {
   __m128d xb;
 };
 
+// A run of samples of two filters of one design, their cascades run over the
+// whole run at once: sample k of filter a in buf[4k] (channel 0) and
+// buf[4k + 1] (channel 1), of filter b in buf[4k + 2] and buf[4k + 3],
+// replaced by the cascade's outputs. The coefficients come from design (the
+// sections of either filter, or of any filter of that design); a and b hold
+// the histories, which may be those of a stand-in for a filter that has no
+// samples in this run. Every lane gets exactly the result of running its
+// filter alone, sample after sample.
+struct TileJob {
+  const StereoSection* design;
+  StereoSection* a;
+  StereoSection* b;
+  int order;
+  double* buf;
+  size_t n;
+};
+
 struct CascadeKernels {
   const char* name;
   void (*pair)(CascadePair& p);
   // Two independent pairs (their orders may differ).
   void (*quad)(CascadePair& p, CascadePair& q);
+  void (*tile)(const TileJob& job);
 };
 
 enum class KernelChoice {

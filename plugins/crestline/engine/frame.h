@@ -1,0 +1,87 @@
+// What happens to a stereo frame around the two stages: the input widened and
+// sanitised and the input gain, the three shared peak meters, Hard Clip and
+// the output gain. Both channels of a frame in the two SSE2 lanes.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "crestline/engine/clip.h"
+#include "dsp/filter/design/stereo_section.h"
+
+namespace kestrel::crestline {
+
+// The 32-bit float nearest 0.999999: the per-channel-sample peak decay.
+inline constexpr float kPeakDecay = 0.999999f;
+
+// Both channels' input samples of frame i widened, NaN and infinities made 0,
+// times the input gain.
+inline __m128d frameInput(const float* in0, const float* in1, size_t i, __m128d inputGain) {
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+  __m128d x = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(in0 + i), _mm_load_ss(in1 + i)));
+  x = _mm_and_pd(x, _mm_cmple_pd(_mm_and_pd(x, magnitude), largest));
+  return _mm_mul_pd(x, inputGain);
+}
+
+// The shared peaks: channel 0's three updates, then channel 1's.
+inline void updatePeaks(std::array<float, 3>& peaks, __m128d x, __m128d s1, __m128d s2) {
+  const double v[2][3] = {{dsp::Lane0(x), dsp::Lane0(s1), dsp::Lane0(s2)},
+                          {dsp::Lane1(x), dsp::Lane1(s1), dsp::Lane1(s2)}};
+  for (int ch = 0; ch < 2; ++ch) {
+    for (int k = 0; k < 3; ++k) {
+      peaks[k] = std::max(peaks[k] * kPeakDecay, static_cast<float>(std::fabs(v[ch][k])));
+    }
+  }
+}
+
+// The same updates with the three peaks in lanes 0-2 of one register (lane 3
+// is scratch): max(p × decay, |v|) per lane, |v| rounded to 32 bits. The
+// maximum keeps the decayed peak when the two are equal, as std::max does.
+struct PeakLanes {
+  __m128 p;
+  explicit PeakLanes(const std::array<float, 3>& peaks)
+      : p(_mm_setr_ps(peaks[0], peaks[1], peaks[2], 0)) {}
+  void update(__m128d x, __m128d s1, __m128d s2) {
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128 fx = _mm_cvtpd_ps(_mm_and_pd(x, magnitude));
+    const __m128 f1 = _mm_cvtpd_ps(_mm_and_pd(s1, magnitude));
+    const __m128 f2 = _mm_cvtpd_ps(_mm_and_pd(s2, magnitude));
+    const __m128 a = _mm_unpacklo_ps(fx, f1);                // x0 s1_0 x1 s1_1
+    const __m128 b = _mm_unpacklo_ps(f2, _mm_setzero_ps());  // s2_0 0 s2_1 0
+    const __m128 channel0 = _mm_movelh_ps(a, b);             // x0 s1_0 s2_0 0
+    const __m128 channel1 = _mm_movehl_ps(b, a);             // x1 s1_1 s2_1 0
+    const __m128 decay = _mm_set1_ps(kPeakDecay);
+    p = _mm_max_ps(channel0, _mm_mul_ps(p, decay));
+    p = _mm_max_ps(channel1, _mm_mul_ps(p, decay));
+  }
+  void store(std::array<float, 3>& peaks) const {
+    alignas(16) float v[4];
+    _mm_store_ps(v, p);
+    peaks = {v[0], v[1], v[2]};
+  }
+};
+
+// Subnormal 32-bit results (magnitudes below 2^-126, about -758 dBFS) leave as
+// zeros of the same sign: hosts and plug-ins downstream that do not flush
+// them slow down sharply on them. Every other value keeps its bits.
+inline __m128 flushSubnormals(__m128 v) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 tiny =
+      _mm_cmplt_ps(_mm_andnot_ps(sign, v), _mm_set1_ps(std::numeric_limits<float>::min()));
+  return _mm_andnot_ps(_mm_andnot_ps(sign, tiny), v);
+}
+
+inline void frameOutput(float* out0, float* out1, size_t i, __m128d s2, bool hardClip,
+                        __m128d outputGain) {
+  const __m128d y = hardClip ? clip(s2) : s2;
+  const __m128 out = flushSubnormals(_mm_cvtpd_ps(_mm_mul_pd(y, outputGain)));
+  _mm_store_ss(out0 + i, out);
+  _mm_store_ss(out1 + i, _mm_shuffle_ps(out, out, 1));
+}
+
+}  // namespace kestrel::crestline

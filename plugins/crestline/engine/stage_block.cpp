@@ -1,0 +1,205 @@
+#include <algorithm>
+#include <utility>
+
+#include "crestline/engine/stage.h"
+
+namespace kestrel::crestline {
+
+namespace {
+
+// What RunBlock needs of a filter class beyond the section cascade.
+template <bool Legacy>
+struct BlockOps;
+
+template <>
+struct BlockOps<false> {
+  using Filter = dsp::StereoButterworthCut;
+  static constexpr bool kGuarded = true;
+  static dsp::StereoSection* sections(Filter& f) { return f.Sections(); }
+  static int order(const Filter& f) { return f.Order(); }
+  static bool unitGain(const Filter& f) { return f.Gain() == 1.0; }
+  static __m128d gain(const Filter& f, __m128d x) { return f.ApplyGain(x); }
+  static __m128d alone(Filter& f, __m128d x) { return f.ProcessSample64(x); }
+};
+
+template <>
+struct BlockOps<true> {
+  using Filter = stereoLegacyLowPass;
+  static constexpr bool kGuarded = false;
+  static dsp::StereoSection* sections(Filter& f) { return f.poles.data(); }
+  static int order(const Filter& f) { return f.order; }
+  static bool unitGain(const Filter&) { return true; }
+  static __m128d gain(const Filter&, __m128d x) { return x; }
+  static __m128d alone(Filter& f, __m128d x) { return f.sample(x); }
+};
+
+inline __m128d magnitude(__m128d y) {
+  return _mm_andnot_pd(_mm_set1_pd(-0.0), y);
+}
+
+// The lanes whose guard would clear history: magnitude above 10000, or NaN.
+inline __m128d tripped(__m128d y) {
+  return _mm_cmpnle_pd(magnitude(y), _mm_set1_pd(10000.0));
+}
+
+// The guard's result for lanes that did not trip: below 1e-30 becomes 0.
+inline __m128d floorSmall(__m128d y) {
+  return _mm_andnot_pd(_mm_cmplt_pd(magnitude(y), _mm_set1_pd(1e-30)), y);
+}
+
+// The whole guard of a filter without history: 0 below 1e-30, above 10000
+// and for NaN.
+inline __m128d guardStateless(__m128d y) {
+  const __m128d m = magnitude(y);
+  const __m128d keep =
+      _mm_and_pd(_mm_cmpge_pd(m, _mm_set1_pd(1e-30)), _mm_cmple_pd(m, _mm_set1_pd(10000.0)));
+  return _mm_and_pd(keep, y);
+}
+
+inline __m128d load2(const double* p) {
+  return _mm_load_pd(p);
+}
+
+}  // namespace
+
+template <bool Legacy>
+void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::CascadeKernels& kernels,
+                     StageScratch& s) {
+  using Ops = BlockOps<Legacy>;
+  auto& up = upFilter<Legacy>();
+  auto& down = downFilter<Legacy>();
+  const size_t f = static_cast<size_t>(factor_);
+  const __m128d tiny = _mm_set1_pd(kTiny);
+  const __m128d negTiny = _mm_set1_pd(-kTiny);
+  const int order = Ops::order(up);
+  if (order == 0 && Ops::order(down) == 0 && f > 0) {
+    // Without sections the filters keep no history, so the sub-samples after
+    // the first change nothing and are skipped, and the guard (which would
+    // clear nothing) is a mask.
+    if (Ops::unitGain(up) && Ops::unitGain(down)) {
+      for (size_t i = 0; i < n; ++i) {
+        const __m128d b = Ops::kGuarded
+                              ? guardStateless(_mm_add_pd(_mm_mul_pd(in[i], factorLanes_), tiny))
+                              : _mm_add_pd(_mm_mul_pd(in[i], factorLanes_), tiny);
+        const __m128d r = _mm_add_pd(clip(b), tiny);
+        out[i] = Ops::kGuarded ? guardStateless(r) : r;
+      }
+      return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const __m128d b = Ops::alone(up, _mm_add_pd(_mm_mul_pd(in[i], factorLanes_), tiny));
+      out[i] = Ops::alone(down, _mm_add_pd(clip(b), tiny));
+    }
+    return;
+  }
+  // Filters of unequal order (not made by Configure), or more sub-samples per
+  // frame than a tile holds: frame by frame.
+  if (order == 0 || Ops::order(down) != order || f == 0 || f > StageScratch::kTileSamples) {
+    for (size_t i = 0; i < n; ++i) out[i] = Run<Legacy>(in[i]);
+    return;
+  }
+  dsp::StereoSection* upSections = Ops::sections(up);
+  dsp::StereoSection* downSections = Ops::sections(down);
+  const int used = (order + 1) / 2;
+  const bool unitGain = Ops::unitGain(up) && Ops::unitGain(down);
+  const size_t tileFrames = std::min(std::max<size_t>(1, StageScratch::kTileSamples / f),
+                                     std::max<size_t>(1, (n + 3) / 4));
+  const size_t tiles = (n + tileFrames - 1) / tileFrames;
+  double* buf = s.tile.data();
+  __m128d* downIn = s.downIn;
+  __m128d* downNext = s.downNext;
+  size_t lenB = 0;    // sub-samples of the down filter's tile (the previous one)
+  size_t frameB = 0;  // its first frame
+  auto upInput = [&](size_t frame, size_t sub) {
+    return sub == 0 ? _mm_add_pd(_mm_mul_pd(in[frame], factorLanes_), tiny) : negTiny;
+  };
+  auto downInput = [&](__m128d u, size_t sub) {
+    const __m128d c = clip(u);
+    return sub == 0 ? _mm_add_pd(c, tiny) : _mm_sub_pd(c, tiny);
+  };
+  for (size_t t = 0; t <= tiles; ++t) {
+    const size_t frameA = t * tileFrames;
+    const size_t framesA = t < tiles ? std::min(tileFrames, n - frameA) : 0;
+    const size_t lenA = framesA * f;
+    const size_t len = std::max(lenA, lenB);
+    for (size_t frame = 0, k = 0; frame < framesA; ++frame) {
+      _mm_store_pd(buf + 4 * k++, upInput(frameA + frame, 0));
+      for (size_t sub = 1; sub < f; ++sub) _mm_store_pd(buf + 4 * k++, negTiny);
+    }
+    for (size_t k = lenA; k < len; ++k) _mm_store_pd(buf + 4 * k, _mm_setzero_pd());
+    for (size_t k = 0; k < lenB; ++k) _mm_store_pd(buf + 4 * k + 2, downIn[k]);
+    for (size_t k = lenB; k < len; ++k) _mm_store_pd(buf + 4 * k + 2, _mm_setzero_pd());
+    if (!unitGain) {
+      for (size_t k = 0; k < len; ++k) {
+        _mm_store_pd(buf + 4 * k, Ops::gain(up, load2(buf + 4 * k)));
+        _mm_store_pd(buf + 4 * k + 2, Ops::gain(down, load2(buf + 4 * k + 2)));
+      }
+    }
+    if constexpr (Ops::kGuarded) {
+      for (int i = 0; i < used; ++i) {
+        s.savedUp[2 * i] = upSections[i].d0;
+        s.savedUp[2 * i + 1] = upSections[i].d1;
+        s.savedDown[2 * i] = downSections[i].d0;
+        s.savedDown[2 * i + 1] = downSections[i].d1;
+      }
+    }
+    const size_t common = std::min(lenA, lenB);
+    if (common > 0) kernels.tile({upSections, upSections, downSections, order, buf, common});
+    if (len > common) {
+      for (int i = 0; i < used; ++i) s.idle[i].Reset();
+      dsp::StereoSection* a = lenA > common ? upSections : s.idle.data();
+      dsp::StereoSection* b = lenB > common ? downSections : s.idle.data();
+      kernels.tile({upSections, a, b, order, buf + 4 * common, len - common});
+    }
+    __m128d bad = _mm_setzero_pd();
+    // The guard's zeroing of magnitudes below 1e-30 is left out here: the
+    // clamp maps them to 0 either way.
+    for (size_t k = 0; k < lenA; k += f) {
+      const __m128d y = load2(buf + 4 * k);
+      if constexpr (Ops::kGuarded) bad = _mm_or_pd(bad, tripped(y));
+      downNext[k] = _mm_add_pd(clip(y), tiny);
+      for (size_t sub = 1; sub < f; ++sub) {
+        const __m128d e = load2(buf + 4 * (k + sub));
+        if constexpr (Ops::kGuarded) bad = _mm_or_pd(bad, tripped(e));
+        downNext[k + sub] = _mm_sub_pd(clip(e), tiny);
+      }
+    }
+    for (size_t k = 0, frame = frameB; k < lenB; k += f, ++frame) {
+      const __m128d r = load2(buf + 4 * k + 2);
+      out[frame] = Ops::kGuarded ? floorSmall(r) : r;
+      if constexpr (Ops::kGuarded) {
+        for (size_t sub = 0; sub < f; ++sub)
+          bad = _mm_or_pd(bad, tripped(load2(buf + 4 * (k + sub) + 2)));
+      }
+    }
+    if (Ops::kGuarded && _mm_movemask_pd(bad) != 0) {
+      // A guard tripped somewhere in the two tiles: from the saved histories,
+      // sample by sample with the guard acting where it trips.
+      for (int i = 0; i < used; ++i) {
+        upSections[i].d0 = s.savedUp[2 * i];
+        upSections[i].d1 = s.savedUp[2 * i + 1];
+        downSections[i].d0 = s.savedDown[2 * i];
+        downSections[i].d1 = s.savedDown[2 * i + 1];
+      }
+      for (size_t frame = 0, k = 0; frame < framesA; ++frame) {
+        for (size_t sub = 0; sub < f; ++sub, ++k) {
+          downNext[k] = downInput(Ops::alone(up, upInput(frameA + frame, sub)), sub);
+        }
+      }
+      for (size_t k = 0, frame = frameB; k < lenB; k += f, ++frame) {
+        out[frame] = Ops::alone(down, downIn[k]);
+        for (size_t sub = 1; sub < f; ++sub) Ops::alone(down, downIn[k + sub]);
+      }
+    }
+    std::swap(downIn, downNext);
+    lenB = lenA;
+    frameB = frameA;
+  }
+}
+
+template void Stage::RunBlock<false>(const __m128d*, __m128d*, size_t, const dsp::CascadeKernels&,
+                                     StageScratch&);
+template void Stage::RunBlock<true>(const __m128d*, __m128d*, size_t, const dsp::CascadeKernels&,
+                                    StageScratch&);
+
+}  // namespace kestrel::crestline

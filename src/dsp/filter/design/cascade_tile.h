@@ -1,0 +1,160 @@
+// The tile schedule of the section cascade, written once for any vector type
+// of four double lanes and instantiated by the SSE2 and the AVX kernel files
+// with a type of their own (so no instantiation is shared between the two
+// instruction sets). Include only from those files.
+//
+// A tile is a run of samples of two filters of one design: filter a in lanes
+// 0-1 (its two channels) and filter b in lanes 2-3. The cascade's sections
+// (order/2 - 1 down to 0, then the first-order section for odd orders) are
+// taken in groups of up to kGroup; a group runs over the whole tile as a
+// wavefront, section g of the group working on sample t - g while section
+// g - 1 works on sample t - g + 1, so the group's recursions are independent
+// within a step and overlap. Every section still sees its samples in order
+// and every lane computes exactly the per-sample recursion, with the
+// operations and operand order of StereoSection::Process and
+// ProcessFirstOrder.
+#pragma once
+
+#include <cstddef>
+
+#include "dsp/filter/design/stereo_cascade.h"
+
+namespace kestrel::dsp::tile {
+
+// Sections per group: their histories stay in registers for the whole tile.
+inline constexpr int kGroup = 4;
+// Order 64 at most: 32 second-order sections, or 31 and a first-order one.
+inline constexpr int kMaxCascadeSections = 32;
+
+// V provides: static V coefficient(const double*) (four equal doubles, 32-byte aligned),
+// history(const __m128d& a, const __m128d& b), storeHistory(__m128d&,
+// __m128d&, V), load(const double*), store(double*, V), zero(), mul, add, sub.
+// A section's five coefficients, each in all four lanes, in the order b0, b1,
+// b2, a1, a2: loaded as memory operands inside the loop.
+struct alignas(32) LaneCoefficients {
+  double c[5][4];
+};
+
+template <class V>
+inline V section(const LaneCoefficients& k, V& d0, V& d1, V x) {
+  const V y = V::add(V::mul(V::coefficient(k.c[0]), x), d0);
+  d0 = V::add(V::sub(V::mul(V::coefficient(k.c[1]), x), V::mul(V::coefficient(k.c[3]), y)), d1);
+  d1 = V::sub(V::mul(V::coefficient(k.c[2]), x), V::mul(V::coefficient(k.c[4]), y));
+  return y;
+}
+
+template <class V>
+inline V firstOrder(const LaneCoefficients& k, V& d0, V x) {
+  const V y = V::add(V::mul(V::coefficient(k.c[0]), x), d0);
+  d0 = V::sub(V::mul(x, V::coefficient(k.c[1])), V::mul(V::coefficient(k.c[3]), y));
+  return y;
+}
+
+inline void spread(double (&to)[4], const __m128d& from) {
+  const double v = _mm_cvtsd_f64(from);
+  to[0] = to[1] = to[2] = to[3] = v;
+}
+
+// One group of G sections with indices idx[0..G-1] in cascade order; the
+// last one is the first-order section when LastFirstOrder.
+template <class V, int G, bool LastFirstOrder>
+void group(const TileJob& job, const int* idx) {
+  LaneCoefficients k[G];
+  for (int g = 0; g < G; ++g) {
+    const StereoSection& c = job.design[idx[g]];
+    spread(k[g].c[0], c.b0);
+    spread(k[g].c[1], c.b1);
+    spread(k[g].c[2], c.b2);
+    spread(k[g].c[3], c.a1);
+    spread(k[g].c[4], c.a2);
+  }
+  double* buf = job.buf;
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(job.n);
+  V d0[G], d1[G], p[G];
+  for (int g = 0; g < G; ++g) {
+    d0[g] = V::history(job.a[idx[g]].d0, job.b[idx[g]].d0);
+    d1[g] = V::history(job.a[idx[g]].d1, job.b[idx[g]].d1);
+    p[g] = V::zero();
+  }
+  auto run = [&](int g, V x) {
+    if (LastFirstOrder && g == G - 1) return firstOrder(k[g], d0[g], x);
+    return section(k[g], d0[g], d1[g], x);
+  };
+  // Steps where part of the group has no sample: the wavefront's ends.
+  auto partialStep = [&](std::ptrdiff_t t) {
+    for (int g = G - 1; g >= 0; --g) {
+      const std::ptrdiff_t s = t - g;
+      if (s < 0 || s >= n) continue;
+      const V x = g == 0 ? V::load(buf + 4 * t) : p[g - 1];
+      const V y = run(g, x);
+      if (g == G - 1) {
+        V::store(buf + 4 * s, y);
+      } else {
+        p[g] = y;
+      }
+    }
+  };
+  const std::ptrdiff_t fullFrom = G - 1, fullTo = n;  // steps with every section busy
+  std::ptrdiff_t t = 0;
+  for (; t < fullFrom && t < n + G - 1; ++t) partialStep(t);
+  for (; t < fullTo; ++t) {
+    // Highest section first, so each one reads its predecessor's previous output.
+    const V in = V::load(buf + 4 * t);
+    if constexpr (G == 1) {
+      V::store(buf + 4 * t, run(0, in));
+    } else {
+      const V out = run(G - 1, p[G - 2]);
+#pragma GCC unroll 8
+      for (int g = G - 2; g >= 1; --g) p[g] = run(g, p[g - 1]);
+      p[0] = run(0, in);
+      V::store(buf + 4 * (t - (G - 1)), out);
+    }
+  }
+  for (; t < n + G - 1; ++t) partialStep(t);
+  for (int g = 0; g < G; ++g) {
+    V::storeHistory(job.a[idx[g]].d0, job.b[idx[g]].d0, d0[g]);
+    if (!(LastFirstOrder && g == G - 1)) V::storeHistory(job.a[idx[g]].d1, job.b[idx[g]].d1, d1[g]);
+  }
+}
+
+template <class V, int G>
+void groupOf(const TileJob& job, const int* idx, bool lastFirstOrder) {
+  if (lastFirstOrder) {
+    group<V, G, true>(job, idx);
+  } else {
+    group<V, G, false>(job, idx);
+  }
+}
+
+// The whole cascade over the tile, group after group.
+template <class V>
+void run(const TileJob& job) {
+  if (job.n == 0) return;
+  const int order = job.order < 0 ? 0 : job.order > 64 ? 64 : job.order;
+  const int pairs = order / 2;
+  int idx[kMaxCascadeSections];
+  int count = 0;
+  for (int i = pairs - 1; i >= 0; --i) idx[count++] = i;
+  const bool odd = order % 2 != 0;
+  if (odd) idx[count++] = pairs;
+  for (int from = 0; from < count; from += kGroup) {
+    const int g = count - from < kGroup ? count - from : kGroup;
+    const bool last = odd && from + g == count;
+    switch (g) {
+      case 1:
+        groupOf<V, 1>(job, idx + from, last);
+        break;
+      case 2:
+        groupOf<V, 2>(job, idx + from, last);
+        break;
+      case 3:
+        groupOf<V, 3>(job, idx + from, last);
+        break;
+      default:
+        groupOf<V, kGroup>(job, idx + from, last);
+        break;
+    }
+  }
+}
+
+}  // namespace kestrel::dsp::tile
