@@ -571,6 +571,22 @@ TEST_F(PatternEditor, FocusLossEndsADrag) {
   EXPECT_EQ(rig->v().removed(rig->view), kResultOk);
 }
 
+// The host destroys its window in the middle of a drag: the gesture still
+// ends with an end edit when the editor removes itself.
+TEST_F(PatternEditor, HostWindowDestroyedDuringADrag) {
+  ASSERT_EQ(rig->attach(), kResultOk);
+  rig->handler.clear();
+  x->MovePointer(rig->child(), 30, 60);
+  x->Button(1, true);
+  ASSERT_TRUE(waitFor("beginEdit"));
+  x->Destroy(rig->parent);
+  rig->parent = 0;
+  EXPECT_TRUE(tickUntil([&] { return frame.timers.empty(); }));
+  x->Button(1, false);
+  EXPECT_EQ(rig->count("endEdit"), 1);
+  EXPECT_EQ(rig->v().removed(rig->view), kResultOk);
+}
+
 TEST_F(PatternEditor, HostWheelAndKeys) {
   ASSERT_EQ(rig->attach(), kResultOk);
   rig->handler.clear();
