@@ -504,6 +504,57 @@ TEST_P(Battery, ShortReadsAndShortWrites) {
   }
 }
 
+// Filter automation from the host's queues cannot blast: Stage 2 Filter
+// Order to normalised 0.13 in block 1 and its Transition Bandwidth to 0.01
+// in block 10 (the legacy class peaked at 7.1), then random filter moves.
+TEST_P(Battery, FilterAutomationStaysBounded) {
+  Host h(cls());
+  ASSERT_TRUE(h.Start(kFrames, 44100));
+  std::mt19937 rng(21);
+  float peak = 0;
+  for (int b = 0; b < 200; ++b) {
+    Call call(kFrames);
+    for (auto& c : call.in) {
+      for (float& x : c) x = static_cast<float>(2.4 * (double(rng()) / 4294967296.0) - 1.2);
+    }
+    ParameterChanges pc;
+    if (b == 1) pc.Add(5, 0, 0.13);
+    if (b == 10) pc.Add(6, 0, 0.01);
+    if (b > 20 && b % 3 == 0) pc.Add(1 + rng() % 6, int32_t(rng() % kFrames), rng() / 4294967296.0);
+    call.process.inputParameterChanges = pc.changes();
+    ASSERT_EQ(h.Process(call), kResultOk);
+    for (const auto& c : call.out) {
+      for (float v : c) peak = std::max(peak, std::fabs(v));
+    }
+  }
+  EXPECT_LT(peak, 3.3f);
+}
+
+// Right after activation, at random settings, no subnormal sample reaches
+// the host (the legacy class wrote them in about a third of such settings).
+TEST_P(Battery, NoSubnormalOutputAfterActivation) {
+  std::mt19937 rng(22);
+  int subnormal = 0;
+  for (int s = 0; s < 40; ++s) {
+    Host h(cls());
+    ASSERT_TRUE(h.Start(kFrames, 44100));
+    ParameterChanges pc;
+    for (uint32_t id = 0; id < 9; ++id) pc.Add(id, 0, rng() / 4294967296.0);
+    for (int b = 0; b < 10; ++b) {
+      Call call(64);
+      for (auto& c : call.in) {
+        for (float& x : c) x = static_cast<float>(2 * (double(rng()) / 4294967296.0) - 1);
+      }
+      if (b == 0) call.process.inputParameterChanges = pc.changes();
+      ASSERT_EQ(h.Process(call), kResultOk);
+      for (const auto& c : call.out) {
+        for (float v : c) subnormal += std::fpclassify(v) == FP_SUBNORMAL;
+      }
+    }
+  }
+  EXPECT_EQ(subnormal, 0);
+}
+
 // Every control's edit is kept by its program: leaving a program and coming
 // back brings all nine values back, Hard Clip (the last one) included.
 TEST_P(Battery, ProgramMemoryKeepsEveryControl) {
