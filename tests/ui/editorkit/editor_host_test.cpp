@@ -7,9 +7,8 @@
 // checks no window of ours is left.
 //
 // The host behaviours (HostBehaviour.*) run for every module of
-// kEditorModules; the product's classes join the table (with
-// testhost::CrestlineModulePath()) once the product has an editor. PatternEditor.* check what the
-// fixture's known editor paints and edits.
+// kEditorModules: the fixture's two classes and the product's two.
+// PatternEditor.* check what the fixture's known editor paints and edits.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -33,17 +32,19 @@ namespace x11 = kestrel::testhost::x11;
 using testhost::PlugFrame;
 
 constexpr uint32_t kGain = 0;
-constexpr uint32_t kProgram = 50;
 
 struct editorModule {
   const char* name;
   std::string path;
   const char* className;
+  uint32_t programParameter;  // the id of the program-change parameter
 };
 
 const editorModule kEditorModules[] = {
-    {"ViewPluginFixed", KESTREL_VIEWPLUGIN_PATH, "ViewPlugin Fixed"},
-    {"ViewPluginResizable", KESTREL_VIEWPLUGIN_PATH, "ViewPlugin Resizable"},
+    {"ViewPluginFixed", KESTREL_VIEWPLUGIN_PATH, "ViewPlugin Fixed", 50},
+    {"ViewPluginResizable", KESTREL_VIEWPLUGIN_PATH, "ViewPlugin Resizable", 50},
+    {"Crestline", testhost::CrestlineModulePath(), "Crestline", 9},
+    {"CrestlineLegacy", testhost::CrestlineModulePath(), "Crestline (2008)", 9},
 };
 
 bool sameRect(const ViewRect& a, const ViewRect& b) {
@@ -426,7 +427,8 @@ TEST_P(HostBehaviour, ProgramSelectedDuringProcessingReachesTheHost) {
   ASSERT_TRUE(rig->open(&frame));
   ASSERT_EQ(rig->attach(), kResultOk);
   rig->handler.clear();
-  ASSERT_EQ(rig->instance->e().setParamNormalized(rig->instance->controller(), kProgram, 1.0),
+  ASSERT_EQ(rig->instance->e().setParamNormalized(rig->instance->controller(),
+                                                  GetParam().programParameter, 1.0),
             kResultOk);
   int ticks = 0;
   const bool told = x11::WaitUntil([&] {
