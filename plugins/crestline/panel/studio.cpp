@@ -380,7 +380,15 @@ bool Studio::Tick() {
     const auto engine = p_.ReadEngine();
     if (engine) {
       for (int i = 0; i < 3; ++i) {
-        const double over = Clamp01(static_cast<double>(engine->Meter(i)) - 1);
+        const float m = engine->Meter(i);
+        // A cleared lamp stays dark while the held peak only decays (or the
+        // meter stands still) and lights at the next peak above it.
+        if (cleared_[i] && m <= *cleared_[i] && m > 1) {
+          cleared_[i] = m;
+          continue;
+        }
+        cleared_[i].reset();
+        const double over = Clamp01(static_cast<double>(m) - 1);
         next[i] = static_cast<int>(std::round(100 * std::pow(over, 0.01)));
       }
     }
@@ -396,6 +404,8 @@ bool Studio::clearLamp(double x, double y) {
   for (int i = 0; i < 3; ++i) {
     if (std::hypot(x - lampX[i], y - kLampY) <= 21) {
       lamps_[i] = 0;
+      const auto engine = p_.ReadEngine();
+      if (engine) cleared_[i] = engine->Meter(i);
       return true;
     }
   }

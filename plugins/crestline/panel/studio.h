@@ -33,8 +33,10 @@ class Studio final : public panelkit::Skin {
              const std::vector<panelkit::State>& states) override;
   bool Tick() override;
 
-  // A press on the background: a lit lamp under it goes dark until the next
-  // tick. Returns whether the press was used.
+  // A press on the background: a lit lamp under it goes dark until the
+  // engine reports a new peak above the one held at the press (the held peak
+  // decays for seconds, so the next tick alone would light it again).
+  // Returns whether the press was used.
   bool clearLamp(double x, double y);
 
   double switchX() const { return switchX_; }
@@ -51,6 +53,8 @@ class Studio final : public panelkit::Skin {
   std::optional<skin::Brush> labels_;
   painter::ImageBuffer plate_;
   std::array<int, 3> lamps_{};
+  // The held peak a press cleared each lamp at, until a higher peak comes.
+  std::array<std::optional<float>, 3> cleared_{};
   std::array<double, 9> observed_{};
   uint64_t revision_;
   std::string readout_;

@@ -1,0 +1,479 @@
+// The Crestline editor as a host uses it: the built bundle is loaded with
+// dlopen, each class's instance is driven through the C tables, and the view
+// from createView("editor") is embedded in a host window under a real X
+// server. Input is real (XTEST pointer, wheel and keys, a second client
+// owning the CLIPBOARD); what the panel shows is read back from the server,
+// and every edit is checked where the host sees it: its component handler.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "crestline/panel/dot_matrix.h"
+#include "crestline/tables.h"
+#include "testhost.h"
+#include "xhost.h"
+
+namespace {
+
+using namespace kestrel;
+using namespace kestrel::vst3;
+using namespace std::chrono_literals;
+namespace x11 = kestrel::testhost::x11;
+using crestline::kHardClip;
+using crestline::kInputGain;
+using crestline::kOutputGain;
+using crestline::kProgramParameterID;
+using crestline::kStage1Factor;
+using testhost::PlugFrame;
+
+constexpr int kWidth = 804;
+constexpr int kHeight = 488;
+
+// Keysyms of the keys the tests press.
+constexpr uint32_t kXkTab = 0xff09;
+constexpr uint32_t kXkReturn = 0xff0d;
+constexpr uint32_t kXkRight = 0xff53;
+constexpr uint32_t kXkControlL = 0xffe3;
+
+// Normalised values of the Crestline parameters.
+double gainNorm(double dB) {
+  return (dB + 6) / 12;
+}
+double factorNorm(int factor) {
+  return (factor - 1) / 15.0;
+}
+
+struct crestlineClass {
+  const char* name;
+  const char* className;
+  bool legacy;
+};
+const crestlineClass kClasses[] = {
+    {"Current", "Crestline", false},
+    {"Legacy", "Crestline (2008)", true},
+};
+
+// The readout's dot matrix as the studio lays it out, read back from the
+// window: a lit dot is bright green at its centre, an unlit one dark.
+bool readoutShows(const std::vector<uint32_t>& pixels, const std::u32string& text) {
+  if (pixels.size() != size_t{kWidth} * kHeight) return false;
+  const double n = static_cast<double>(text.size());
+  const double pitch = std::min(262 / (6 * n), 2.15);
+  const double start = 620 - (6 * n - 2) * pitch / 2;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto columns = crestline::panel::dotColumns(text[i]);
+    for (int j = 0; j < 5; ++j) {
+      for (int k = 0; k < 7; ++k) {
+        const double x = (6 * static_cast<double>(i) + j) * pitch + start;
+        const double y = (k - 3) * 2.5 + 35;
+        const uint32_t p = pixels[static_cast<size_t>(std::floor(y)) * kWidth +
+                                  static_cast<size_t>(std::floor(x))];
+        const bool lit = ((p >> 8) & 0xFF) > 140;
+        if (lit != (((columns[j] >> k) & 1) != 0)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Pixels that differ between two read-backs inside a logical rectangle.
+int differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x, int y, int w,
+              int h) {
+  if (a.size() != b.size() || a.size() != size_t{kWidth} * kHeight) return w * h;
+  int n = 0;
+  for (int yy = y; yy < y + h; ++yy) {
+    for (int xx = x; xx < x + w; ++xx) {
+      const size_t at = size_t{static_cast<size_t>(yy)} * kWidth + xx;
+      n += (a[at] & 0xFFFFFF) != (b[at] & 0xFFFFFF);
+    }
+  }
+  return n;
+}
+
+// One Crestline instance with the test host's handler and frame, a host
+// window and, once opened, an attached editor.
+class CrestlineEditor : public ::testing::TestWithParam<crestlineClass> {
+ protected:
+  void SetUp() override {
+    if (const std::string why = x11::SkipReason(); !why.empty()) GTEST_SKIP() << why;
+    x11::WaitUntil([&] { return (x = x11::XConnection::Connect()) != nullptr; });
+    ASSERT_TRUE(x) << "no X connection";
+    module = std::make_unique<testhost::Module>(testhost::CrestlineModulePath());
+    ASSERT_TRUE(module->ok()) << module->error();
+    instance =
+        std::make_unique<testhost::Instance>(*module, module->ClassIndex(GetParam().className));
+    ASSERT_TRUE(instance->ok());
+    ASSERT_TRUE(instance->Start(48000, 256));
+    ASSERT_EQ(instance->e().setComponentHandler(instance->controller(), handler.handler()),
+              kResultOk);
+    parent = x->CreateHostWindow(1000, 700);
+  }
+  void TearDown() override {
+    if (!instance) return;
+    if (view != nullptr) {
+      EXPECT_EQ(view->lpVtbl->removed(view), kResultOk);
+      view->lpVtbl->release(view);
+    }
+    EXPECT_TRUE(frame.timers.empty()) << "a timer is still registered";
+    EXPECT_TRUE(x11::TreeBelow(parent).empty()) << "a window of ours is left";
+    x->Destroy(parent);
+    instance->Stop();
+    instance->c().terminate(instance->component());
+    instance.reset();
+    EXPECT_EQ(frame.refs, 1u);
+  }
+
+  // createView("editor"), setFrame, attached; then the first picture.
+  void open() {
+    view = instance->e().createView(instance->controller(), "editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->lpVtbl->setFrame(view, frame.frame()), kResultOk);
+    ASSERT_EQ(view->lpVtbl->attached(view, reinterpret_cast<void*>(uintptr_t{parent}),
+                                     kPlatformTypeX11EmbedWindowID),
+              kResultOk);
+    const auto children = x->Children(parent);
+    ASSERT_EQ(children.size(), 1u);
+    child = children.front();
+    frame.Tick(2);
+    handler.clear();
+  }
+  tresult scale(float factor) {
+    void* obj = nullptr;
+    if (view->lpVtbl->queryInterface(view, kIPlugViewContentScaleSupportIID.data(), &obj) !=
+        kResultOk) {
+      return kNoInterface;
+    }
+    auto* s = static_cast<IPlugViewContentScaleSupport*>(obj);
+    const tresult r = s->lpVtbl->setContentScaleFactor(s, factor);
+    s->lpVtbl->release(s);
+    return r;
+  }
+  std::vector<uint32_t> picture() { return x->GetImage(child, 0, 0, kWidth, kHeight); }
+  double value(uint32_t id) { return instance->e().getParamNormalized(instance->controller(), id); }
+  bool tickUntil(const std::function<bool()>& done) {
+    return x11::WaitUntil([&] {
+      frame.Tick();
+      return done();
+    });
+  }
+  // Ticks until the handler has seen an end edit of `id`, then checks the
+  // whole gesture: begin first, end last, performs of `id` between them.
+  // Returns the last performed value (NaN when the gesture is malformed).
+  double gesture(uint32_t id) {
+    const bool ended = tickUntil([&] {
+      for (auto& c : handler.notifications()) {
+        if (c.method == "endEdit" && c.id == id) return true;
+      }
+      return false;
+    });
+    EXPECT_TRUE(ended) << "no end edit of " << id;
+    const auto calls = handler.notifications();
+    handler.clear();
+    if (!ended || calls.size() < 3) return std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(calls.front().method, "beginEdit");
+    EXPECT_EQ(calls.front().id, id);
+    EXPECT_EQ(calls.back().method, "endEdit");
+    double last = std::numeric_limits<double>::quiet_NaN();
+    for (size_t i = 1; i + 1 < calls.size(); ++i) {
+      EXPECT_EQ(calls[i].method, "performEdit");
+      EXPECT_EQ(calls[i].id, id);
+      last = calls[i].value;
+    }
+    return last;
+  }
+  bool readoutIs(const std::u32string& text) {
+    return tickUntil([&] { return readoutShows(picture(), text); });
+  }
+  void click(int16_t px, int16_t py) {
+    x->MovePointer(child, px, py);
+    x->Button(1, true);
+    x->Button(1, false);
+  }
+  void key(uint32_t keysym) {
+    const uint8_t code = x->KeycodeOf(keysym);
+    ASSERT_NE(code, 0) << keysym;
+    x->Tap(code);
+  }
+  void typeText(const std::string& text) {
+    for (char c : text) key(static_cast<unsigned char>(c));
+  }
+  void controlKey(uint32_t keysym) {
+    const uint8_t control = x->KeycodeOf(kXkControlL);
+    x->Key(control, true);
+    key(keysym);
+    x->Key(control, false);
+  }
+  // Plays one block of constant input through the instance's processor.
+  void process(float level) {
+    testhost::ProcessBuffers buffers(2, 2, 256);
+    buffers.FillInput(level);
+    ASSERT_EQ(instance->a().process(instance->audio(), buffers.data()), kResultOk);
+  }
+
+  std::unique_ptr<x11::XConnection> x;
+  std::unique_ptr<testhost::Module> module;
+  std::unique_ptr<testhost::Instance> instance;
+  testhost::RecordingHandler handler;
+  PlugFrame frame;
+  xcb_window_t parent = 0;
+  xcb_window_t child = 0;
+  IPlugView* view = nullptr;
+};
+
+TEST_P(CrestlineEditor, ShowsThePanelWithTheReadoutOfTheInputGain) {
+  ViewRect size{};
+  view = instance->e().createView(instance->controller(), "editor");
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->lpVtbl->getSize(view, &size), kResultOk);
+  EXPECT_EQ(size.right - size.left, kWidth);
+  EXPECT_EQ(size.bottom - size.top, kHeight);
+  view->lpVtbl->release(view);
+  view = nullptr;
+  open();
+  EXPECT_EQ(x->MapState(child), XCB_MAP_STATE_VIEWABLE);
+  EXPECT_TRUE(readoutIs(U"Input Gain: -0.1 dB")) << "the default program's input gain";
+  auto title = x->GetProperty(child, XCB_ATOM_WM_NAME);
+  ASSERT_TRUE(title.has_value());
+  EXPECT_EQ(title->bytes, GetParam().className);
+}
+
+// Drag, double press, wheel, arrow keys after Tab, and the host's own key
+// calls: every change reaches the host as one begin/perform/end gesture,
+// and the readout names the control last moved.
+TEST_P(CrestlineEditor, PointerWheelAndKeysEditThroughTheHostsHandler) {
+  open();
+  const double gain0 = value(kInputGain);
+  EXPECT_DOUBLE_EQ(gain0, gainNorm(-0.1));
+
+  // Up by 50 units: a quarter of the travel.
+  x->MovePointer(child, 117, 200);
+  x->Button(1, true);
+  x->MovePointer(child, 117, 180);
+  x->MovePointer(child, 117, 150);
+  x->Button(1, false);
+  EXPECT_NEAR(gesture(kInputGain), gain0 + 0.25, 1e-9);
+  EXPECT_NEAR(value(kInputGain), gain0 + 0.25, 1e-9);
+  EXPECT_TRUE(readoutIs(U"Input Gain: 2.9 dB"));
+
+  // A double press resets to the default.
+  x->MovePointer(child, 120, 205);
+  x->Button(1, true);
+  x->Button(1, false);
+  x->Button(1, true);
+  x->Button(1, false);
+  EXPECT_TRUE(tickUntil([&] { return value(kInputGain) == gain0; }));
+  handler.clear();
+
+  // One wheel notch on the stage 1 oversampling knob: one of its 15 steps.
+  x->MovePointer(child, 311, 141);
+  x->Button(4, true);
+  x->Button(4, false);
+  EXPECT_DOUBLE_EQ(gesture(kStage1Factor), factorNorm(5));
+  EXPECT_TRUE(readoutIs(U"Oversampling: 5\u00D7"));
+
+  // The press on the input gain knob focused it; Tab moves on to the stage
+  // 1 oversampling knob and Right turns that one step.
+  x->Focus(child);
+  key(kXkTab);
+  key(kXkRight);
+  EXPECT_DOUBLE_EQ(gesture(kStage1Factor), factorNorm(6));
+
+  // The output gain knob through the host's key calls (hosts that keep the
+  // keyboard): a press on its body without moving focuses it.
+  x->Focus(parent);
+  frame.Tick(3);
+  click(687, 200);
+  ASSERT_TRUE(tickUntil([&] { return !handler.notifications().empty(); }));
+  frame.Tick(3);
+  handler.clear();
+  EXPECT_EQ(view->lpVtbl->onKeyDown(view, 0, 13 /* right */, 0), kResultTrue);
+  EXPECT_DOUBLE_EQ(gesture(kOutputGain), gainNorm(0) + 0.01);
+  EXPECT_TRUE(readoutIs(U"Output Gain: 0.1 dB"));
+}
+
+// Typing into a value field: text that parses sets the value, text that
+// does not leaves it and closes the box.
+TEST_P(CrestlineEditor, TypedValues) {
+  open();
+  const auto before = picture();
+  x->Focus(child);
+  click(311, 210);  // the stage 1 oversampling value field
+  ASSERT_TRUE(tickUntil([&] { return differing(picture(), before, 266, 200, 90, 20) > 0; }))
+      << "the entry box opens";
+  typeText("7");
+  key(kXkReturn);
+  EXPECT_DOUBLE_EQ(gesture(kStage1Factor), factorNorm(7));
+  EXPECT_TRUE(readoutIs(U"Oversampling: 7\u00D7"));
+
+  const auto seven = picture();
+  click(311, 210);
+  ASSERT_TRUE(tickUntil([&] { return differing(picture(), seven, 266, 200, 90, 20) > 0; }));
+  typeText("x");
+  key(kXkReturn);
+  EXPECT_TRUE(tickUntil([&] { return differing(picture(), seven, 0, 0, kWidth, kHeight) == 0; }))
+      << "the box closes and the panel is as before";
+  frame.Tick(5);
+  EXPECT_TRUE(handler.notifications().empty());
+  EXPECT_DOUBLE_EQ(value(kStage1Factor), factorNorm(7));
+}
+
+// Pasting into a value field: the first line only, trimmed, at most 24 code
+// points, control characters dropped.
+TEST_P(CrestlineEditor, PastedValues) {
+  struct pasteCase {
+    const char* name;
+    std::string text;
+    std::optional<double> dB;  // none: the paste does not parse, no edit
+  };
+  const pasteCase cases[] = {
+      {"first line", "  -3.5 \nthen more", -3.5},
+      {"control characters",
+       "2\x01.\x7f"
+       "5\x02 dB",
+       2.5},
+      {"24 code points", "3" + std::string(21, ' ') + "dBx", 3.0},
+      {"unparsable", "loud", std::nullopt},
+  };
+  open();
+  x->Focus(child);
+  frame.Tick(2);
+  x11::ClipboardPeer peer;
+  for (const pasteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double old = value(kOutputGain);
+    const size_t asked = peer.Requests().size();
+    ASSERT_TRUE(peer.Own(x11::ClipboardPeer::Offer::Both, c.text));
+    click(687, 329);  // the output gain value field
+    frame.Tick(3);
+    controlKey('v');
+    ASSERT_TRUE(x11::WaitUntil([&] {
+      frame.Tick();
+      return peer.Requests().size() > asked;
+    })) << "the editor asks the clipboard's owner";
+    frame.Tick(5);
+    key(kXkReturn);
+    if (c.dB) {
+      EXPECT_DOUBLE_EQ(gesture(kOutputGain), gainNorm(*c.dB));
+    } else {
+      frame.Tick(10);
+      EXPECT_TRUE(handler.notifications().empty());
+      EXPECT_EQ(value(kOutputGain), old);
+    }
+    handler.clear();
+  }
+}
+
+// Clipping audio lights the input lamp of the current class, and a press on
+// it clears it: it stays dark while the engine's held peak decays and lights
+// again at the next clip. The legacy class has no lamps: the same audio
+// leaves that part of the plate unchanged.
+TEST_P(CrestlineEditor, LampsFollowTheAudioThreadsClipping) {
+  open();
+  const auto dark = picture();
+  const auto inputLampLit = [&] { return differing(picture(), dark, 105, 389, 40, 40) > 200; };
+  process(2.0f);
+  if (GetParam().legacy) {
+    frame.Tick(10);
+    EXPECT_EQ(differing(picture(), dark, 100, 385, 340, 50), 0);
+    return;
+  }
+  ASSERT_TRUE(tickUntil(inputLampLit)) << "the input lamp lights";
+  click(125, 409);
+  EXPECT_TRUE(tickUntil([&] { return differing(picture(), dark, 105, 389, 40, 40) == 0; }))
+      << "the press clears the lamp";
+  for (int i = 0; i < 20; ++i) {
+    process(0);
+    frame.Tick();
+  }
+  EXPECT_EQ(differing(picture(), dark, 105, 389, 40, 40), 0) << "it stays dark";
+  process(2.0f);
+  EXPECT_TRUE(tickUntil(inputLampLit)) << "the next clip lights it again";
+  EXPECT_TRUE(handler.notifications().empty()) << "a lamp press is no edit";
+}
+
+// The Hard Clip button: at x 698 in the current class, 476 in the legacy
+// one; a press where the other class has it does nothing.
+TEST_P(CrestlineEditor, HardClipButtonWhereTheClassPutsIt) {
+  open();
+  const int16_t here = GetParam().legacy ? 476 : 698;
+  const int16_t there = GetParam().legacy ? 698 : 476;
+  click(there, 418);
+  frame.Tick(10);
+  EXPECT_TRUE(handler.notifications().empty());
+  EXPECT_EQ(value(kHardClip), 0);
+  click(here, 418);
+  EXPECT_DOUBLE_EQ(gesture(kHardClip), 1);
+  EXPECT_EQ(value(kHardClip), 1);
+}
+
+// Factors outside 0.5..8 are refused, and factors that are no scale at all
+// are invalid arguments; either way the panel stays as it is.
+TEST_P(CrestlineEditor, RefusedContentScalesLeaveThePanel) {
+  open();
+  const auto before = picture();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::pair<float, tresult> cases[] = {
+      {0.25f, kResultFalse},    {0.49f, kResultFalse},     {8.5f, kResultFalse},
+      {0.0f, kInvalidArgument}, {-1.0f, kInvalidArgument}, {nan, kInvalidArgument},
+      {inf, kInvalidArgument},
+  };
+  for (const auto& [f, result] : cases) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(scale(f), result);
+  }
+  frame.Tick(5);
+  EXPECT_TRUE(frame.resizes.empty());
+  ViewRect size{};
+  ASSERT_EQ(view->lpVtbl->getSize(view, &size), kResultOk);
+  EXPECT_EQ(size.right, kWidth);
+  EXPECT_EQ(size.bottom, kHeight);
+  auto g = x->GeometrySize(child);
+  ASSERT_TRUE(g.has_value());
+  EXPECT_EQ(g->first, kWidth);
+  EXPECT_EQ(g->second, kHeight);
+  EXPECT_EQ(differing(picture(), before, 0, 0, kWidth, kHeight), 0);
+}
+
+// A factory program selected from the host while audio runs: the host
+// hears the new values within a few ticks of the attached editor's timer.
+TEST_P(CrestlineEditor, ProgramSelectedWhileAudioRunsReachesTheHost) {
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    testhost::ProcessBuffers buffers(2, 2, 256);
+    buffers.FillInput(0.25f);
+    while (!stop.load()) instance->a().process(instance->audio(), buffers.data());
+  });
+  open();
+  ASSERT_EQ(instance->e().setParamNormalized(instance->controller(), kProgramParameterID, 1.0),
+            kResultOk);
+  int ticks = 0;
+  const bool told = x11::WaitUntil([&] {
+    frame.Tick();
+    ++ticks;
+    for (auto& c : handler.notifications()) {
+      if (c.method == "restartComponent" && (c.id & kParamValuesChanged) != 0) return true;
+    }
+    return false;
+  });
+  stop.store(true);
+  audio.join();
+  EXPECT_TRUE(told) << "no restartComponent(kParamValuesChanged)";
+  EXPECT_LE(ticks, 10);
+  // The last program ("Rippler") has an output gain of -2 dB.
+  EXPECT_TRUE(readoutIs(U"Output Gain: -2.0 dB"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, CrestlineEditor, ::testing::ValuesIn(kClasses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
