@@ -26,8 +26,13 @@ presets=$(find "$root/usr/share/vst3/presets" -name '*.vstpreset' | wc -l)
 [ "$presets" -eq 18 ] || fail "the package holds $presets presets, not 18"
 [ -f "$root/usr/share/vst3/presets/Tessel Audio Project/Crestline/Default.vstpreset" ] ||
   fail "no Default preset of Crestline"
-licences=$(find "$root/usr/share/doc/crestline" -name '*OFL*' -o -name '*COPYRIGHT*' | wc -l)
-[ "$licences" -ge 1 ] || echo "check_deb: note: no font licences (no fonts in this build)" >&2
+# Every font licence the bundle carries is also in the package's documentation.
+for f in "$root"/usr/lib/vst3/Crestline.vst3/Contents/Resources/*OFL* \
+         "$root"/usr/lib/vst3/Crestline.vst3/Contents/Resources/*COPYRIGHT*; do
+  [ -e "$f" ] || continue
+  cmp -s "$f" "$root/usr/share/doc/crestline/$(basename "$f")" ||
+    fail "/usr/share/doc/crestline lacks $(basename "$f")"
+done
 
 tool="$root/usr/bin/crestline"
 [ "$("$tool" --version)" = "crestline $version" ] || fail "crestline --version: $("$tool" --version)"
