@@ -72,7 +72,14 @@ void RunSnapshot(const std::vector<std::string>& args) {
     Fail("the editor of \"" + cls.name + "\" reports an empty size");
   }
   window.Show(widthOf(initial), heightOf(initial));
-  frame.onResize = [&](int32_t w, int32_t h) { return window.Resize(w, h); };
+  // A size the window cannot take is refused to the editor (it keeps its
+  // old one) and reported once the plug-in has returned.
+  std::string refused;
+  frame.onResize = [&](int32_t w, int32_t h) {
+    if (window.Resize(w, h)) return true;
+    refused = window.SizeProblem(w, h);
+    return false;
+  };
   editor.Attach(window.window());
 
   // The editor painted its first picture inside attached; the rounds after
@@ -86,9 +93,10 @@ void RunSnapshot(const std::vector<std::string>& args) {
     RgbPicture picture = window.Read(widthOf(now), heightOf(now));
     const bool settled = ticks >= kMinTicks && shown && *shown == picture;
     shown = std::move(picture);
-    if (settled || Clock::now() >= until) break;
+    if (settled || !refused.empty() || Clock::now() >= until) break;
   }
   editor.Remove();
+  if (!refused.empty()) Fail(refused);
 
   WritePng(o.Get("out"), *shown);
   std::printf("wrote the editor of \"%s\" (%dx%d pixels, content scale %g) to %s\n",

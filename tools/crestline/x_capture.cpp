@@ -97,19 +97,22 @@ CaptureWindow::CaptureWindow() {
 }
 
 void CaptureWindow::Show(int32_t width, int32_t height) {
-  if (!fits(width, height)) {
-    Fail("the X display has no Composite extension and its screen (" +
-         sizeText(screen_->width_in_pixels, screen_->height_in_pixels) +
-         ") cannot hold a picture of " + sizeText(width, height));
-  }
+  if (const std::string problem = SizeProblem(width, height); !problem.empty()) Fail(problem);
   place(width, height);
   xcb_map_window(conn_, window_);
   sync();
 }
 
-bool CaptureWindow::fits(int32_t width, int32_t height) const {
-  if (width < 1 || height < 1 || width > 32767 || height > 32767) return false;
-  return offscreen_ || (width <= screen_->width_in_pixels && height <= screen_->height_in_pixels);
+std::string CaptureWindow::SizeProblem(int32_t width, int32_t height) const {
+  if (width < 1 || height < 1 || width > 32767 || height > 32767) {
+    return "an X window cannot be " + sizeText(width, height) + " pixels";
+  }
+  if (!offscreen_ && (width > screen_->width_in_pixels || height > screen_->height_in_pixels)) {
+    return "the X display has no Composite extension and its screen (" +
+           sizeText(screen_->width_in_pixels, screen_->height_in_pixels) +
+           ") cannot hold a picture of " + sizeText(width, height);
+  }
+  return {};
 }
 
 CaptureWindow::~CaptureWindow() {
@@ -137,7 +140,7 @@ void CaptureWindow::place(int32_t width, int32_t height) {
 }
 
 bool CaptureWindow::Resize(int32_t width, int32_t height) {
-  if (!fits(width, height)) return false;
+  if (!SizeProblem(width, height).empty()) return false;
   place(width, height);
   sync();
   return true;

@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kestrel::tools {
@@ -39,15 +40,16 @@ class CaptureWindow {
   // cannot hold that size.
   void Show(int32_t width, int32_t height);
   // Resizes the window (the host's side of a resize request); false when the
-  // size cannot be shown.
+  // size cannot be shown (SizeProblem says why).
   bool Resize(int32_t width, int32_t height);
+  // Why the window cannot take `width` x `height`, or empty when it can.
+  std::string SizeProblem(int32_t width, int32_t height) const;
   // What the server shows in the window's top-left `width` x `height` pixels,
   // the embedded windows included. Throws Failure when it cannot be read.
   RgbPicture Read(int32_t width, int32_t height);
 
  private:
   void sync();
-  bool fits(int32_t width, int32_t height) const;
   void place(int32_t width, int32_t height);
 
   xcb_connection_t* conn_ = nullptr;
