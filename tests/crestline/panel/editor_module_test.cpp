@@ -43,6 +43,7 @@ constexpr uint32_t kXkTab = 0xff09;
 constexpr uint32_t kXkReturn = 0xff0d;
 constexpr uint32_t kXkRight = 0xff53;
 constexpr uint32_t kXkControlL = 0xffe3;
+constexpr uint32_t kXkEscape = 0xff1b;
 
 // Normalised values of the Crestline parameters.
 double gainNorm(double dB) {
@@ -271,6 +272,13 @@ TEST_P(CrestlineEditor, PointerWheelAndKeysEditThroughTheHostsHandler) {
   x->Button(1, true);
   x->Button(1, false);
   EXPECT_TRUE(tickUntil([&] { return value(kInputGain) == gain0; }));
+  {
+    const auto calls = handler.notifications();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.back().method, "endEdit");
+    EXPECT_EQ(calls[calls.size() - 2].method, "performEdit");
+    EXPECT_EQ(calls[calls.size() - 2].value, gain0) << "the default reached the host";
+  }
   handler.clear();
 
   // One wheel notch on the stage 1 oversampling knob: one of its 15 steps.
@@ -324,6 +332,46 @@ TEST_P(CrestlineEditor, TypedValues) {
   frame.Tick(5);
   EXPECT_TRUE(handler.notifications().empty());
   EXPECT_DOUBLE_EQ(value(kStage1Factor), factorNorm(7));
+
+  // Escape closes the box without an edit; losing the keyboard focus (the
+  // user clicks into the host) commits what was typed.
+  click(311, 210);
+  typeText("3");
+  key(kXkEscape);
+  EXPECT_TRUE(tickUntil([&] { return differing(picture(), seven, 0, 0, kWidth, kHeight) == 0; }));
+  EXPECT_TRUE(handler.notifications().empty());
+  click(311, 210);
+  typeText("2");
+  frame.Tick(3);
+  x->Focus(parent);
+  EXPECT_DOUBLE_EQ(gesture(kStage1Factor), factorNorm(2));
+}
+
+// Keys the panel does not use go on to the host's window (a host's
+// shortcuts keep working while the pointer is over the editor).
+TEST_P(CrestlineEditor, UnusedKeysReachTheHostWindow) {
+  open();
+  x->Focus(child);
+  click(117, 200);  // the focus is on a knob, not from Tab
+  frame.Tick(3);
+  for (uint32_t keysym : {uint32_t{' '}, uint32_t{'a'}}) {
+    SCOPED_TRACE(keysym);
+    const uint8_t code = x->KeycodeOf(keysym);
+    ASSERT_NE(code, 0);
+    x->Tap(code);
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen; ++i) {
+      frame.Tick();
+      seen = x->WaitEvent(
+                 [&](const xcb_generic_event_t& e) {
+                   const auto& k = reinterpret_cast<const xcb_key_press_event_t&>(e);
+                   return (e.response_type & 0x7F) == XCB_KEY_PRESS && k.event == parent &&
+                          k.detail == code;
+                 },
+                 10ms) != nullptr;
+    }
+    EXPECT_TRUE(seen) << "the host window never saw the key";
+  }
 }
 
 // Pasting into a value field: the first line only, trimmed, at most 24 code
