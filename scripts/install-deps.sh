@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libxcb1-dev libxcb-xtest0-dev libfftw3-dev libfreetype-dev libharfbuzz-dev libpng-dev libpixman-1-dev
+  libxcb1-dev libxcb-xtest0-dev libxcb-composite0-dev libfftw3-dev libfreetype-dev libharfbuzz-dev libpng-dev libpixman-1-dev
   libsndfile1-dev
   xvfb xauth python3
   clang libclang-rt-14-dev

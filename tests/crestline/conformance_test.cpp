@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "module.h"
+#include "process.h"
 #include "queues.h"
 #include "stream.h"
 #include "vst3/abi.h"
@@ -66,28 +67,18 @@ std::vector<float> signal(size_t frames, unsigned seed) {
   return v;
 }
 
-// Host-owned buffers for one call: interleaved test audio is copied into
-// planar channels; the channel pointer tables and bus records are the
-// host's and may be bent by a case.
-struct Call {
+// Host-owned buffers for one call (the test host's ProcessBuffers, built
+// once): interleaved test audio is copied into planar channels; a case may
+// bend the channel pointer tables and bus records through `process`.
+struct Call : testhost::ProcessBuffers {
   explicit Call(int32_t frames, int32_t inChannels = 2, int32_t outChannels = 2)
-      : in(static_cast<size_t>(inChannels), std::vector<float>(static_cast<size_t>(frames))),
-        out(static_cast<size_t>(outChannels),
-            std::vector<float>(static_cast<size_t>(frames), 0.25f)) {
-    for (auto& c : in) inPtrs.push_back(c.data());
-    for (auto& c : out) outPtrs.push_back(c.data());
-    inBus.numChannels = inChannels;
-    inBus.channelBuffers32 = inPtrs.data();
-    outBus.numChannels = outChannels;
-    outBus.channelBuffers32 = outPtrs.data();
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = frames;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
+      : ProcessBuffers(inChannels, outChannels, frames) {
+    for (auto& c : out) std::fill(c.begin(), c.end(), 0.25f);
+    withContext = false;
+    data();
   }
+  AudioBusBuffers& inBus() { return process.inputs[0]; }
+  AudioBusBuffers& outBus() { return process.outputs[0]; }
   void Load(const std::vector<float>& audio, size_t frame) {
     for (size_t i = 0; i < in[0].size(); ++i) {
       for (size_t c = 0; c < in.size(); ++c) in[c][i] = audio[2 * (frame + i) + (c % 2)];
@@ -109,10 +100,6 @@ struct Call {
     }
     return true;
   }
-  std::vector<std::vector<float>> in, out;
-  std::vector<float*> inPtrs, outPtrs;
-  AudioBusBuffers inBus{}, outBus{};
-  ProcessData data{};
 };
 
 // The host's view of one instance.
@@ -132,7 +119,7 @@ struct Host {
     return Initialize() == kResultOk && Setup(maxBlock, rate) == kResultOk &&
            Active(true) == kResultOk && Processing(true) == kResultOk;
   }
-  tresult Process(Call& call) { return inst.a().process(inst.audio(), &call.data); }
+  tresult Process(Call& call) { return inst.a().process(inst.audio(), &call.process); }
   tresult SetParam(uint32_t id, double v) {
     return inst.e().setParamNormalized(inst.controller(), id, v);
   }
@@ -159,7 +146,7 @@ struct Host {
       EXPECT_EQ(Process(call), kResultOk);
       EXPECT_TRUE(call.AllFinite());
       // Through the host's table: a case may point it at other buffers.
-      float* const* out = call.outBus.channelBuffers32;
+      float* const* out = call.outBus().channelBuffers32;
       for (int32_t i = 0; i < n; ++i) {
         result.push_back(out[0][i]);
         result.push_back(out[1][i]);
@@ -223,10 +210,10 @@ TEST_P(Battery, OutputIsSilenceUntilProcessingStarts) {
     s.steps(h);
     Call call(256);
     call.Load(audio, 0);
-    call.outBus.silenceFlags = 0;
+    call.outBus().silenceFlags = 0;
     ASSERT_EQ(h.Process(call), kResultOk) << s.what;
     EXPECT_TRUE(call.Silent()) << s.what;
-    EXPECT_EQ(call.outBus.silenceFlags, 3u) << s.what;
+    EXPECT_EQ(call.outBus().silenceFlags, 3u) << s.what;
   }
 }
 
@@ -355,8 +342,9 @@ TEST_P(Battery, InPlaceBuffers) {
   const std::vector<float> audio = signal(5000, 8);
   Host h(cls());
   ASSERT_TRUE(h.Start());
-  const std::vector<float> got = h.Render(
-      audio, {kFrames, 100}, [](Call& c, size_t) { c.outBus.channelBuffers32 = c.inPtrs.data(); });
+  const std::vector<float> got = h.Render(audio, {kFrames, 100}, [](Call& c, size_t) {
+    c.outBus().channelBuffers32 = c.inBus().channelBuffers32;
+  });
   Host plain(cls());
   ASSERT_TRUE(plain.Start());
   EXPECT_TRUE(sameBits(got, plain.Render(audio, {kFrames, 100})));
@@ -375,8 +363,8 @@ TEST_P(Battery, ChangesBeyondTheBlockApplyToTheNextOne) {
     Host h(cls());
     EXPECT_TRUE(h.Start());
     return h.Render(audio, {kFrames}, [&](Call& c, size_t frame) {
-      if (frame == kFrames) c.data.inputParameterChanges = atBlock1.changes();
-      if (frame == 2 * kFrames && atBlock2) c.data.inputParameterChanges = atBlock2->changes();
+      if (frame == kFrames) c.process.inputParameterChanges = atBlock1.changes();
+      if (frame == 2 * kFrames && atBlock2) c.process.inputParameterChanges = atBlock2->changes();
     });
   };
   ParameterChanges none;
@@ -421,10 +409,10 @@ TEST_P(Battery, NullChannelPointersAndOtherArrangements) {
     int32_t inChannels, outChannels;
     std::function<void(Call&)> bend;
   } cases[] = {
-      {"null output channel", 2, 2, [](Call& c) { c.outPtrs[1] = nullptr; }},
-      {"null input channel", 2, 2, [](Call& c) { c.inPtrs[0] = nullptr; }},
-      {"null input table", 2, 2, [](Call& c) { c.inBus.channelBuffers32 = nullptr; }},
-      {"no input bus", 2, 2, [](Call& c) { c.data.numInputs = 0, c.data.inputs = nullptr; }},
+      {"null output channel", 2, 2, [](Call& c) { c.outBus().channelBuffers32[1] = nullptr; }},
+      {"null input channel", 2, 2, [](Call& c) { c.inBus().channelBuffers32[0] = nullptr; }},
+      {"null input table", 2, 2, [](Call& c) { c.inBus().channelBuffers32 = nullptr; }},
+      {"no input bus", 2, 2, [](Call& c) { c.process.numInputs = 0, c.process.inputs = nullptr; }},
       {"mono in, mono out", 1, 1, {}},
       {"mono in, stereo out", 1, 2, {}},
       {"three channels each", 3, 3, {}},
@@ -435,7 +423,7 @@ TEST_P(Battery, NullChannelPointersAndOtherArrangements) {
     if (k.bend) k.bend(call);
     ASSERT_EQ(h.Process(call), kResultOk) << k.what;
     for (size_t c = 0; c < call.out.size(); ++c) {
-      if (call.outPtrs[c] == nullptr) continue;
+      if (call.outBus().channelBuffers32[c] == nullptr) continue;
       for (float v : call.out[c]) ASSERT_EQ(v, 0.0f) << k.what << ", channel " << c;
     }
   }
@@ -516,6 +504,57 @@ TEST_P(Battery, ShortReadsAndShortWrites) {
   }
 }
 
+// Filter automation from the host's queues cannot blast: Stage 2 Filter
+// Order to normalised 0.13 in block 1 and its Transition Bandwidth to 0.01
+// in block 10 (the legacy class peaked at 7.1), then random filter moves.
+TEST_P(Battery, FilterAutomationStaysBounded) {
+  Host h(cls());
+  ASSERT_TRUE(h.Start(kFrames, 44100));
+  std::mt19937 rng(21);
+  float peak = 0;
+  for (int b = 0; b < 200; ++b) {
+    Call call(kFrames);
+    for (auto& c : call.in) {
+      for (float& x : c) x = static_cast<float>(2.4 * (double(rng()) / 4294967296.0) - 1.2);
+    }
+    ParameterChanges pc;
+    if (b == 1) pc.Add(5, 0, 0.13);
+    if (b == 10) pc.Add(6, 0, 0.01);
+    if (b > 20 && b % 3 == 0) pc.Add(1 + rng() % 6, int32_t(rng() % kFrames), rng() / 4294967296.0);
+    call.process.inputParameterChanges = pc.changes();
+    ASSERT_EQ(h.Process(call), kResultOk);
+    for (const auto& c : call.out) {
+      for (float v : c) peak = std::max(peak, std::fabs(v));
+    }
+  }
+  EXPECT_LT(peak, 3.3f);
+}
+
+// Right after activation, at random settings, no subnormal sample reaches
+// the host (the legacy class wrote them in about a third of such settings).
+TEST_P(Battery, NoSubnormalOutputAfterActivation) {
+  std::mt19937 rng(22);
+  int subnormal = 0;
+  for (int s = 0; s < 40; ++s) {
+    Host h(cls());
+    ASSERT_TRUE(h.Start(kFrames, 44100));
+    ParameterChanges pc;
+    for (uint32_t id = 0; id < 9; ++id) pc.Add(id, 0, rng() / 4294967296.0);
+    for (int b = 0; b < 10; ++b) {
+      Call call(64);
+      for (auto& c : call.in) {
+        for (float& x : c) x = static_cast<float>(2 * (double(rng()) / 4294967296.0) - 1);
+      }
+      if (b == 0) call.process.inputParameterChanges = pc.changes();
+      ASSERT_EQ(h.Process(call), kResultOk);
+      for (const auto& c : call.out) {
+        for (float v : c) subnormal += std::fpclassify(v) == FP_SUBNORMAL;
+      }
+    }
+  }
+  EXPECT_EQ(subnormal, 0);
+}
+
 // Every control's edit is kept by its program: leaving a program and coming
 // back brings all nine values back, Hard Clip (the last one) included.
 TEST_P(Battery, ProgramMemoryKeepsEveryControl) {
@@ -580,7 +619,7 @@ TEST(BatteryThreads, EveryHostCallNextToTheAudioThread) {
       for (int64_t k = 0; !stop.load(); ++k) {
         Call call(kFrames);
         call.Load(audio, 0);
-        if (k % 4 == 0) call.data.inputParameterChanges = pc.changes();
+        if (k % 4 == 0) call.process.inputParameterChanges = pc.changes();
         if (h.Process(call) != kResultOk || !call.AllFinite()) ++bad;
         ++blocks;
       }
@@ -637,7 +676,7 @@ TEST(BatterySession, LeavesNoLeaks) {
     pc.Add(1, 10, 0.5).Add(100, 0.7);
     pc.Add(kProgram, 30, 4 / 8.0);
     h.Render(audio, {kFrames, 77}, [&](Call& c, size_t frame) {
-      if (frame == 0) c.data.inputParameterChanges = pc.changes();
+      if (frame == 0) c.process.inputParameterChanges = pc.changes();
     });
     const std::vector<uint8_t> bytes = h.State();
     HostStream back(bytes);

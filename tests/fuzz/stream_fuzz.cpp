@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A stream that claims bytes at its end never ends; the reader stops it
   // only at its 256 MiB limit. The 5000th read fails instead, to keep each
   // run short (more reads than a 4096-byte input needs one byte at a time).
-  s.failReadAt = (f & 16) ? data[5] % 8 : 5000;
+  s.failReadAt = (f & 16) ? 1 + data[5] % 8 : 5000;
   s.pos = data[6] % 32;
   s.pretendSize = (f & 32) ? data[7] * 37 : 0;
   const size_t content = s.data.size();
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!r.err) {
       const size_t from = static_cast<size_t>(std::min<int64_t>(start, int64_t(content)));
       if (r.value.size() > content - from && s.reportExtraRead <= 0) std::abort();
-      if (s.reportExtraRead == 0 && s.pos >= start &&
+      if (s.reportExtraRead == 0 && s.pos >= start && !r.value.empty() &&
           std::memcmp(r.value.data(), s.data.data() + from, r.value.size()) != 0) {
         std::abort();
       }

@@ -86,7 +86,7 @@ int Preview(const std::filesystem::path& images, double scale, const std::filesy
 
   ImageBuffer img(static_cast<int>(std::lround(804 * scale)),
                   static_cast<int>(std::lround(488 * scale)));
-  skin::Resample(img.view(), const_cast<ImageBuffer&>(steel).view(), skin::Kernel::CatmullRom);
+  skin::Resample(img.view(), kestrel::painter::ReadView(steel), skin::Kernel::CatmullRom);
   skin::Brush b(scale, skin::Embedded(skin::EmbeddedFont::BarlowCondensedExtraBoldItalic));
   const skin::Surface s = img.view();
 
@@ -129,7 +129,7 @@ int Preview(const std::filesystem::path& images, double scale, const std::filesy
     const int side = static_cast<int>(std::lround(40 * scale));
     const ImageBuffer& sized = lit.Resized(on, side, side);
     skin::OverOnto(s,
-                   skin::Surface(const_cast<ImageBuffer&>(sized).view(),
+                   skin::Surface(kestrel::painter::ReadView(sized),
                                  static_cast<int>(std::lround((lamps[i] - 20) * scale)),
                                  static_cast<int>(std::lround(389 * scale))),
                    i == 1 ? 255 : 128);

@@ -45,6 +45,10 @@ T* query(void* obj, const Uid& iid) {
 
 }  // namespace
 
+std::string ResultText(tresult r) {
+  return resultText(r);
+}
+
 Instance::Instance(const Module& module, const ClassDescription& cls) : cls_(cls) {
   if (!cls.IsAudioEffect()) {
     Fail("class \"" + cls.name + "\" is not an audio effect (category \"" + cls.category + "\")");

@@ -42,6 +42,9 @@ struct ProgramList {
   std::vector<std::string> programs;
 };
 
+// The name of a result code ("kResultFalse"), or "result N" for another value.
+std::string ResultText(vst3::tresult r);
+
 class Instance {
  public:
   Instance(const Module& module, const ClassDescription& cls);
@@ -50,6 +53,8 @@ class Instance {
   Instance& operator=(const Instance&) = delete;
 
   const ClassDescription& cls() const { return cls_; }
+  // The edit controller (the component itself or a separate one), or null.
+  vst3::IEditController* controller() const { return controller_; }
   bool separateController() const { return separateController_; }
 
   std::vector<BusDescription> Buses(int32_t mediaType, int32_t direction) const;

@@ -13,5 +13,6 @@ void RunState(const std::vector<std::string>& args);
 void RunDemo(const std::vector<std::string>& args);
 void RunPresets(const std::vector<std::string>& args);
 void RunAnalyze(const std::vector<std::string>& args);
+void RunSnapshot(const std::vector<std::string>& args);
 
 }  // namespace kestrel::tools

@@ -26,6 +26,8 @@ const char kUsage[] =
     "  crestline presets BUNDLE --out-dir DIR\n"
     "  crestline analyze BUNDLE --out-dir DIR [--class N|NAME] [--program N|NAME|--all-programs]\n"
     "                    [--param PARAM=VALUE]... [--rate R]\n"
+    "  crestline snapshot BUNDLE --out FILE.png [--class N|NAME] [--program N|NAME]\n"
+    "                   [--param PARAM=VALUE]... [--state-in FILE] [--scale S]\n"
     "  crestline --version\n"
     "\n"
     "BUNDLE is a .vst3 folder or the module's .so file. PARAM is a parameter's id or its\n"
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
       RunPresets(args);
     } else if (command == "analyze") {
       RunAnalyze(args);
+    } else if (command == "snapshot") {
+      RunSnapshot(args);
     } else if (command == "--version" || command == "version") {
       std::printf("crestline %s\n", kestrel::kBuildVersion);
     } else if (command == "help" || command == "--help" || command == "-h") {

@@ -34,7 +34,7 @@ void BM_ResamplePlate(benchmark::State& state) {
   const ImageBuffer& steel = picture("steel.png");
   ImageBuffer frame(static_cast<int>(804 * scale), static_cast<int>(488 * scale));
   for (auto _ : state) {
-    skin::Resample(frame.view(), const_cast<ImageBuffer&>(steel).view(), skin::Kernel::CatmullRom);
+    skin::Resample(frame.view(), kestrel::painter::ReadView(steel), skin::Kernel::CatmullRom);
     benchmark::DoNotOptimize(frame.bytes().data());
   }
 }

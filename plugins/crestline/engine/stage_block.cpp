@@ -92,7 +92,9 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     }
     return;
   }
-  if (order == 0 || Ops::order(down) != order || f == 0) {
+  // Filters of unequal order (not made by Configure), or more sub-samples per
+  // frame than a tile holds: frame by frame.
+  if (order == 0 || Ops::order(down) != order || f == 0 || f > StageScratch::kTileSamples) {
     for (size_t i = 0; i < n; ++i) out[i] = Run<Legacy>(in[i]);
     return;
   }

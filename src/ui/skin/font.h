@@ -30,9 +30,8 @@ class Font {
     return f;
   }
 
-  struct Parsed;
-
  private:
+  struct Parsed;
   friend Font ParseFont(std::span<const unsigned char>, double);
   friend class Face;
   std::shared_ptr<const Parsed> parsed_;

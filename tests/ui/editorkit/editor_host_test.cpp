@@ -6,9 +6,9 @@
 // XTEST input, read-back of what was shown, and a fresh connection that
 // checks no window of ours is left.
 //
-// The host behaviours (HostBehaviour.*) run for every module of
-// kEditorModules: the fixture's two classes and the product's two.
-// PatternEditor.* check what the fixture's known editor paints and edits.
+// The host behaviours (HostBehaviour.*) run for every class of
+// kEditorModules: both of the fixture and both of the product. PatternEditor.* check what the
+// fixture's known editor paints and edits.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -37,14 +37,13 @@ struct editorModule {
   const char* name;
   std::string path;
   const char* className;
-  uint32_t programParameter;  // the id of the program-change parameter
 };
 
 const editorModule kEditorModules[] = {
-    {"ViewPluginFixed", KESTREL_VIEWPLUGIN_PATH, "ViewPlugin Fixed", 50},
-    {"ViewPluginResizable", KESTREL_VIEWPLUGIN_PATH, "ViewPlugin Resizable", 50},
-    {"Crestline", testhost::CrestlineModulePath(), "Crestline", 9},
-    {"CrestlineLegacy", testhost::CrestlineModulePath(), "Crestline (2008)", 9},
+    {"ViewPluginFixed", KESTREL_VIEWPLUGIN_PATH, "ViewPlugin Fixed"},
+    {"ViewPluginResizable", KESTREL_VIEWPLUGIN_PATH, "ViewPlugin Resizable"},
+    {"Crestline", testhost::CrestlineModulePath(), "Crestline"},
+    {"Crestline2008", testhost::CrestlineModulePath(), "Crestline (2008)"},
 };
 
 bool sameRect(const ViewRect& a, const ViewRect& b) {
@@ -418,6 +417,14 @@ TEST_P(HostBehaviour, TwoViewsOfTwoInstancesAtOnce) {
 // Host notifications: a factory program selected from the host while audio
 // runs reaches the host's handler within a few ticks of the editor's timer.
 TEST_P(HostBehaviour, ProgramSelectedDuringProcessingReachesTheHost) {
+  const auto& ec = rig->instance->e();
+  uint32_t program = kNoParamId;
+  for (int32_t i = 0; i < ec.getParameterCount(rig->instance->controller()); ++i) {
+    ParameterInfo info{};
+    ec.getParameterInfo(rig->instance->controller(), i, &info);
+    if ((info.flags & kIsProgramChange) != 0) program = info.id;
+  }
+  ASSERT_NE(program, kNoParamId) << "no program-change parameter";
   ASSERT_TRUE(rig->instance->Start(48000, 256));
   std::atomic<bool> stop{false};
   std::thread audio([&] {
@@ -427,9 +434,7 @@ TEST_P(HostBehaviour, ProgramSelectedDuringProcessingReachesTheHost) {
   ASSERT_TRUE(rig->open(&frame));
   ASSERT_EQ(rig->attach(), kResultOk);
   rig->handler.clear();
-  ASSERT_EQ(rig->instance->e().setParamNormalized(rig->instance->controller(),
-                                                  GetParam().programParameter, 1.0),
-            kResultOk);
+  EXPECT_EQ(ec.setParamNormalized(rig->instance->controller(), program, 1.0), kResultOk);
   int ticks = 0;
   const bool told = x11::WaitUntil([&] {
     frame.Tick();

@@ -28,9 +28,9 @@ TEST(EmbeddedPictures, DecodeToThePanelsSizes) {
     ASSERT_EQ(img.width(), c.width);
     ASSERT_EQ(img.height(), c.height);
     // Sprites are round or rounded: their corners are clear, their middles opaque.
-    painter::ImageBuffer& view = const_cast<painter::ImageBuffer&>(img);
-    EXPECT_EQ(view.view().at(0, 0).a, c.opaque ? 255 : 0);
-    EXPECT_EQ(view.view().at(c.width / 2, c.height / 2).a, 255);
+    const painter::Image view = painter::ReadView(img);
+    EXPECT_EQ(view.at(0, 0).a, c.opaque ? 255 : 0);
+    EXPECT_EQ(view.at(c.width / 2, c.height / 2).a, 255);
   }
   EXPECT_TRUE(skintest::pictures::Find("assets/missing.png").empty());
 }

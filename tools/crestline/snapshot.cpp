@@ -1,0 +1,98 @@
+// snapshot: a picture of a class's editor as a host shows it. The editor is
+// made through createView("editor"), scaled, embedded in a window of the
+// tool's own on the X display, ticked through the run loop the tool plays,
+// and read back from the X server.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "../common/failure.h"
+#include "commands.h"
+#include "png_file.h"
+#include "setup.h"
+#include "view_host.h"
+#include "x_capture.h"
+
+namespace kestrel::tools {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The view's timer rounds run at least this often before the picture is
+// taken, and until two read-backs in a row agree or the time is up (an
+// editor that animates is taken as it is then).
+constexpr int kMinTicks = 2;
+constexpr auto kSettleTime = std::chrono::seconds(3);
+
+double parseScale(const Options& o) {
+  if (!o.Has("scale")) return 1;
+  const std::string text = o.Get("scale");
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != 0 || !std::isfinite(v) || v <= 0) {
+    Fail("invalid scale \"" + text + "\" (a content scale factor such as 1, 1.5 or 2)");
+  }
+  return v;
+}
+
+int32_t widthOf(const vst3::ViewRect& r) {
+  return r.right - r.left;
+}
+int32_t heightOf(const vst3::ViewRect& r) {
+  return r.bottom - r.top;
+}
+
+}  // namespace
+
+void RunSnapshot(const std::vector<std::string>& args) {
+  OptionSpec accepted;
+  accepted.single = {"class", "program", "state-in", "scale", "out"};
+  accepted.repeatable = {"param"};
+  Options o = ParseOptions("snapshot", args, accepted);
+  if (o.positional.size() != 1) Fail("snapshot needs exactly one BUNDLE argument");
+  if (!o.Has("out")) Fail("snapshot needs --out FILE.png");
+  const double scale = parseScale(o);
+  // The display first: without one nothing else is worth loading. Destroyed
+  // last, after the editor has left it.
+  CaptureWindow window;
+
+  Module module(o.positional[0]);
+  const ClassDescription& cls = ChooseClass(module, o);
+  Instance instance(module, cls);
+  ConfigureInstance(module, instance, o, "state-in");
+
+  // The editor goes before the frame it holds.
+  ViewFrame frame;
+  EditorSession editor(instance.controller(), cls.name, frame);
+  if (scale != 1) editor.SetContentScale(scale);
+  const vst3::ViewRect initial = editor.Size();
+  if (widthOf(initial) < 1 || heightOf(initial) < 1) {
+    Fail("the editor of \"" + cls.name + "\" reports an empty size");
+  }
+  window.Show(widthOf(initial), heightOf(initial));
+  frame.onResize = [&](int32_t w, int32_t h) { return window.Resize(w, h); };
+  editor.Attach(window.window());
+
+  // The editor painted its first picture inside attached; the rounds after
+  // it carry what the editor's own tick changes. A round's event pump waits
+  // for the X server, so what was shown before it is on the server by now.
+  std::optional<RgbPicture> shown;
+  const auto until = Clock::now() + kSettleTime;
+  for (int ticks = 1;; ++ticks) {
+    frame.Tick();
+    const vst3::ViewRect now = editor.Size();
+    RgbPicture picture = window.Read(widthOf(now), heightOf(now));
+    const bool settled = ticks >= kMinTicks && shown && *shown == picture;
+    shown = std::move(picture);
+    if (settled || Clock::now() >= until) break;
+  }
+  editor.Remove();
+
+  WritePng(o.Get("out"), *shown);
+  std::printf("wrote the editor of \"%s\" (%dx%d pixels, content scale %g) to %s\n",
+              cls.name.c_str(), shown->width, shown->height, scale, o.Get("out").c_str());
+}
+
+}  // namespace kestrel::tools
