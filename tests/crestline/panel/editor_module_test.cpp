@@ -63,10 +63,11 @@ const crestlineClass kClasses[] = {
     {"Legacy", "Crestline (2008)", true},
 };
 
-// The readout's dot matrix as the studio lays it out, read back from the
-// window: a lit dot is bright green at its centre, an unlit one dark.
-bool readoutShows(const std::vector<uint32_t>& pixels, const std::u32string& text) {
-  if (pixels.size() != size_t{kWidth} * kHeight) return false;
+// The readout's dot matrix as the studio lays it out, read back from a
+// window `width` pixels wide painted at `scale`: a lit dot is bright green at
+// its centre, an unlit one dark.
+bool readoutShows(const std::vector<uint32_t>& pixels, const std::u32string& text, double scale = 1,
+                  int width = kWidth) {
   const double n = static_cast<double>(text.size());
   const double pitch = std::min(262 / (6 * n), 2.15);
   const double start = 620 - (6 * n - 2) * pitch / 2;
@@ -74,11 +75,12 @@ bool readoutShows(const std::vector<uint32_t>& pixels, const std::u32string& tex
     const auto columns = crestline::panel::dotColumns(text[i]);
     for (int j = 0; j < 5; ++j) {
       for (int k = 0; k < 7; ++k) {
-        const double x = (6 * static_cast<double>(i) + j) * pitch + start;
-        const double y = (k - 3) * 2.5 + 35;
-        const uint32_t p = pixels[static_cast<size_t>(std::floor(y)) * kWidth +
-                                  static_cast<size_t>(std::floor(x))];
-        const bool lit = ((p >> 8) & 0xFF) > 140;
+        const double x = ((6 * static_cast<double>(i) + j) * pitch + start) * scale;
+        const double y = ((k - 3) * 2.5 + 35) * scale;
+        const size_t at = static_cast<size_t>(std::floor(y)) * static_cast<size_t>(width) +
+                          static_cast<size_t>(std::floor(x));
+        if (at >= pixels.size()) return false;
+        const bool lit = ((pixels[at] >> 8) & 0xFF) > 140;
         if (lit != (((columns[j] >> k) & 1) != 0)) return false;
       }
     }
@@ -116,7 +118,7 @@ class CrestlineEditor : public ::testing::TestWithParam<crestlineClass> {
     ASSERT_TRUE(instance->Start(48000, 256));
     ASSERT_EQ(instance->e().setComponentHandler(instance->controller(), handler.handler()),
               kResultOk);
-    parent = x->CreateHostWindow(1000, 700);
+    parent = x->CreateHostWindow(1200, 900);
   }
   void TearDown() override {
     if (!instance) return;
@@ -242,6 +244,8 @@ TEST_P(CrestlineEditor, ShowsThePanelWithTheReadoutOfTheInputGain) {
   open();
   EXPECT_EQ(x->MapState(child), XCB_MAP_STATE_VIEWABLE);
   EXPECT_TRUE(readoutIs(U"Input Gain: -0.1 dB")) << "the default program's input gain";
+  EXPECT_FALSE(readoutShows(picture(), U"Input Gain: -0.2 dB"))
+      << "the read-back tells digits apart";
   auto title = x->GetProperty(child, XCB_ATOM_WM_NAME);
   ASSERT_TRUE(title.has_value());
   EXPECT_EQ(title->bytes, GetParam().className);
@@ -490,6 +494,37 @@ TEST_P(CrestlineEditor, RefusedContentScalesLeaveThePanel) {
   EXPECT_EQ(g->first, kWidth);
   EXPECT_EQ(g->second, kHeight);
   EXPECT_EQ(differing(picture(), before, 0, 0, kWidth, kHeight), 0);
+}
+
+// At a content scale the panel paints at the window's pixel size and the
+// pointer lands on the control under it in logical units.
+TEST_P(CrestlineEditor, FollowsTheContentScale) {
+  open();
+  for (double f : {1.25, 1.5}) {
+    SCOPED_TRACE(f);
+    ASSERT_EQ(scale(static_cast<float>(f)), kResultOk);
+    const auto w = static_cast<uint16_t>(std::lround(kWidth * f));
+    const auto h = static_cast<uint16_t>(std::lround(kHeight * f));
+    ASSERT_TRUE(tickUntil([&] {
+      auto g = x->GeometrySize(child);
+      return g && g->first == w && g->second == h;
+    }));
+    const double hardClip = value(kHardClip);
+    handler.clear();
+    const int16_t buttonX = GetParam().legacy ? 476 : 698;
+    click(static_cast<int16_t>(std::lround(buttonX * f)),
+          static_cast<int16_t>(std::lround(418 * f)));
+    EXPECT_DOUBLE_EQ(gesture(kHardClip), 1 - hardClip);
+    x->MovePointer(child, static_cast<int16_t>(std::lround(311 * f)),
+                   static_cast<int16_t>(std::lround(141 * f)));
+    x->Button(4, true);
+    x->Button(4, false);
+    const double factor = gesture(kStage1Factor);
+    const int shown = static_cast<int>(std::lround(factor * 15)) + 1;
+    const std::u32string text = U"Oversampling: " + std::u32string(1, U'0' + shown) + U"\u00D7";
+    EXPECT_TRUE(tickUntil([&] { return readoutShows(x->GetImage(child, 0, 0, w, h), text, f, w); }))
+        << "the readout at scale " << f;
+  }
 }
 
 // A factory program selected from the host while audio runs: the host
