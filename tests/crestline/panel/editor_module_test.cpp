@@ -44,6 +44,7 @@ constexpr uint32_t kXkReturn = 0xff0d;
 constexpr uint32_t kXkRight = 0xff53;
 constexpr uint32_t kXkControlL = 0xffe3;
 constexpr uint32_t kXkEscape = 0xff1b;
+constexpr uint32_t kXkShiftL = 0xffe1;
 
 // Normalised values of the Crestline parameters.
 double gainNorm(double dB) {
@@ -376,6 +377,42 @@ TEST_P(CrestlineEditor, UnusedKeysReachTheHostWindow) {
     }
     EXPECT_TRUE(seen) << "the host window never saw the key";
   }
+
+  // Back-Tab from the first knob goes round to the Hard Clip button; Space
+  // presses it now that the focus came from the keyboard.
+  handler.clear();
+  const uint8_t shift = x->KeycodeOf(kXkShiftL);
+  x->Key(shift, true);
+  key(kXkTab);
+  x->Key(shift, false);
+  key(' ');
+  EXPECT_DOUBLE_EQ(gesture(kHardClip), 1);
+}
+
+// The entry box copies its selection to the CLIPBOARD; an owner that never
+// answers a paste leaves the box working.
+TEST_P(CrestlineEditor, CopyFromTheEntryBoxAndASilentOwner) {
+  open();
+  x->Focus(child);
+  frame.Tick(2);
+  click(687, 329);  // the output gain value field: "0.0", all selected
+  frame.Tick(3);
+  controlKey('c');
+  x11::ClipboardPeer peer;
+  std::optional<x11::XConnection::Property> copied;
+  EXPECT_TRUE(x11::WaitUntil([&] {
+    copied = peer.Paste(
+        "UTF8_STRING", [&] { frame.Tick(); }, 100ms);
+    return copied.has_value() && copied->bytes == "0.0";
+  }));
+
+  ASSERT_TRUE(peer.Own(x11::ClipboardPeer::Offer::Silent, "5"));
+  controlKey('v');
+  ASSERT_TRUE(tickUntil([&] { return !peer.Requests().empty(); }));
+  frame.Tick(5);
+  typeText("4");
+  key(kXkReturn);
+  EXPECT_DOUBLE_EQ(gesture(kOutputGain), gainNorm(4));
 }
 
 // Pasting into a value field: the first line only, trimmed, at most 24 code
@@ -385,6 +422,7 @@ TEST_P(CrestlineEditor, PastedValues) {
     const char* name;
     std::string text;
     std::optional<double> dB;  // none: the paste does not parse, no edit
+    x11::ClipboardPeer::Offer offer = x11::ClipboardPeer::Offer::Both;
   };
   const pasteCase cases[] = {
       {"first line", "  -3.5 \nthen more", -3.5},
@@ -394,6 +432,7 @@ TEST_P(CrestlineEditor, PastedValues) {
        2.5},
       {"24 code points", "3" + std::string(21, ' ') + "dBx", 3.0},
       {"unparsable", "loud", std::nullopt},
+      {"STRING only", "-1.5", -1.5, x11::ClipboardPeer::Offer::StringOnly},
   };
   open();
   x->Focus(child);
@@ -403,7 +442,7 @@ TEST_P(CrestlineEditor, PastedValues) {
     SCOPED_TRACE(c.name);
     const double old = value(kOutputGain);
     const size_t asked = peer.Requests().size();
-    ASSERT_TRUE(peer.Own(x11::ClipboardPeer::Offer::Both, c.text));
+    ASSERT_TRUE(peer.Own(c.offer, c.text));
     click(687, 329);  // the output gain value field
     frame.Tick(3);
     controlKey('v');
@@ -494,6 +533,25 @@ TEST_P(CrestlineEditor, RefusedContentScalesLeaveThePanel) {
   EXPECT_EQ(g->first, kWidth);
   EXPECT_EQ(g->second, kHeight);
   EXPECT_EQ(differing(picture(), before, 0, 0, kWidth, kHeight), 0);
+}
+
+// Changes the host makes reach the panel within a few ticks and the readout
+// names them: automation played through the audio processor, and a value set
+// through the controller (the host's own generic editor).
+TEST_P(CrestlineEditor, HostChangesReachThePanel) {
+  open();
+  testhost::ParameterChanges automation;
+  automation.Add(kInputGain, 0, gainNorm(4.5));
+  testhost::ProcessBuffers buffers(2, 2, 256);
+  buffers.inputChanges = automation.changes();
+  ASSERT_EQ(instance->a().process(instance->audio(), buffers.data()), kResultOk);
+  EXPECT_TRUE(readoutIs(U"Input Gain: 4.5 dB")) << "automation";
+
+  ASSERT_EQ(instance->e().setParamNormalized(instance->controller(), crestline::kStage2Factor,
+                                             factorNorm(8)),
+            kResultOk);
+  EXPECT_TRUE(readoutIs(U"Oversampling: 8\u00D7")) << "the host's generic editor";
+  EXPECT_TRUE(handler.notifications().empty()) << "the panel echoes no edit";
 }
 
 // At a content scale the panel paints at the window's pixel size and the
