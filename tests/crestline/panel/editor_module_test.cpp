@@ -43,6 +43,8 @@ constexpr uint32_t kXkTab = 0xff09;
 constexpr uint32_t kXkReturn = 0xff0d;
 constexpr uint32_t kXkRight = 0xff53;
 constexpr uint32_t kXkControlL = 0xffe3;
+constexpr uint32_t kXkEscape = 0xff1b;
+constexpr uint32_t kXkShiftL = 0xffe1;
 
 // Normalised values of the Crestline parameters.
 double gainNorm(double dB) {
@@ -62,10 +64,11 @@ const crestlineClass kClasses[] = {
     {"Legacy", "Crestline (2008)", true},
 };
 
-// The readout's dot matrix as the studio lays it out, read back from the
-// window: a lit dot is bright green at its centre, an unlit one dark.
-bool readoutShows(const std::vector<uint32_t>& pixels, const std::u32string& text) {
-  if (pixels.size() != size_t{kWidth} * kHeight) return false;
+// The readout's dot matrix as the studio lays it out, read back from a
+// window `width` pixels wide painted at `scale`: a lit dot is bright green at
+// its centre, an unlit one dark.
+bool readoutShows(const std::vector<uint32_t>& pixels, const std::u32string& text, double scale = 1,
+                  int width = kWidth) {
   const double n = static_cast<double>(text.size());
   const double pitch = std::min(262 / (6 * n), 2.15);
   const double start = 620 - (6 * n - 2) * pitch / 2;
@@ -73,11 +76,12 @@ bool readoutShows(const std::vector<uint32_t>& pixels, const std::u32string& tex
     const auto columns = crestline::panel::dotColumns(text[i]);
     for (int j = 0; j < 5; ++j) {
       for (int k = 0; k < 7; ++k) {
-        const double x = (6 * static_cast<double>(i) + j) * pitch + start;
-        const double y = (k - 3) * 2.5 + 35;
-        const uint32_t p = pixels[static_cast<size_t>(std::floor(y)) * kWidth +
-                                  static_cast<size_t>(std::floor(x))];
-        const bool lit = ((p >> 8) & 0xFF) > 140;
+        const double x = ((6 * static_cast<double>(i) + j) * pitch + start) * scale;
+        const double y = ((k - 3) * 2.5 + 35) * scale;
+        const size_t at = static_cast<size_t>(std::floor(y)) * static_cast<size_t>(width) +
+                          static_cast<size_t>(std::floor(x));
+        if (at >= pixels.size()) return false;
+        const bool lit = ((pixels[at] >> 8) & 0xFF) > 140;
         if (lit != (((columns[j] >> k) & 1) != 0)) return false;
       }
     }
@@ -115,7 +119,7 @@ class CrestlineEditor : public ::testing::TestWithParam<crestlineClass> {
     ASSERT_TRUE(instance->Start(48000, 256));
     ASSERT_EQ(instance->e().setComponentHandler(instance->controller(), handler.handler()),
               kResultOk);
-    parent = x->CreateHostWindow(1000, 700);
+    parent = x->CreateHostWindow(1200, 900);
   }
   void TearDown() override {
     if (!instance) return;
@@ -241,6 +245,8 @@ TEST_P(CrestlineEditor, ShowsThePanelWithTheReadoutOfTheInputGain) {
   open();
   EXPECT_EQ(x->MapState(child), XCB_MAP_STATE_VIEWABLE);
   EXPECT_TRUE(readoutIs(U"Input Gain: -0.1 dB")) << "the default program's input gain";
+  EXPECT_FALSE(readoutShows(picture(), U"Input Gain: -0.2 dB"))
+      << "the read-back tells digits apart";
   auto title = x->GetProperty(child, XCB_ATOM_WM_NAME);
   ASSERT_TRUE(title.has_value());
   EXPECT_EQ(title->bytes, GetParam().className);
@@ -271,6 +277,13 @@ TEST_P(CrestlineEditor, PointerWheelAndKeysEditThroughTheHostsHandler) {
   x->Button(1, true);
   x->Button(1, false);
   EXPECT_TRUE(tickUntil([&] { return value(kInputGain) == gain0; }));
+  {
+    const auto calls = handler.notifications();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.back().method, "endEdit");
+    EXPECT_EQ(calls[calls.size() - 2].method, "performEdit");
+    EXPECT_EQ(calls[calls.size() - 2].value, gain0) << "the default reached the host";
+  }
   handler.clear();
 
   // One wheel notch on the stage 1 oversampling knob: one of its 15 steps.
@@ -324,6 +337,82 @@ TEST_P(CrestlineEditor, TypedValues) {
   frame.Tick(5);
   EXPECT_TRUE(handler.notifications().empty());
   EXPECT_DOUBLE_EQ(value(kStage1Factor), factorNorm(7));
+
+  // Escape closes the box without an edit; losing the keyboard focus (the
+  // user clicks into the host) commits what was typed.
+  click(311, 210);
+  typeText("3");
+  key(kXkEscape);
+  EXPECT_TRUE(tickUntil([&] { return differing(picture(), seven, 0, 0, kWidth, kHeight) == 0; }));
+  EXPECT_TRUE(handler.notifications().empty());
+  click(311, 210);
+  typeText("2");
+  frame.Tick(3);
+  x->Focus(parent);
+  EXPECT_DOUBLE_EQ(gesture(kStage1Factor), factorNorm(2));
+}
+
+// Keys the panel does not use go on to the host's window (a host's
+// shortcuts keep working while the pointer is over the editor).
+TEST_P(CrestlineEditor, UnusedKeysReachTheHostWindow) {
+  open();
+  x->Focus(child);
+  click(117, 200);  // the focus is on a knob, not from Tab
+  frame.Tick(3);
+  for (uint32_t keysym : {uint32_t{' '}, uint32_t{'a'}}) {
+    SCOPED_TRACE(keysym);
+    const uint8_t code = x->KeycodeOf(keysym);
+    ASSERT_NE(code, 0);
+    x->Tap(code);
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen; ++i) {
+      frame.Tick();
+      seen = x->WaitEvent(
+                 [&](const xcb_generic_event_t& e) {
+                   const auto& k = reinterpret_cast<const xcb_key_press_event_t&>(e);
+                   return (e.response_type & 0x7F) == XCB_KEY_PRESS && k.event == parent &&
+                          k.detail == code;
+                 },
+                 10ms) != nullptr;
+    }
+    EXPECT_TRUE(seen) << "the host window never saw the key";
+  }
+
+  // Back-Tab from the first knob goes round to the Hard Clip button; Space
+  // presses it now that the focus came from the keyboard.
+  handler.clear();
+  const uint8_t shift = x->KeycodeOf(kXkShiftL);
+  x->Key(shift, true);
+  key(kXkTab);
+  x->Key(shift, false);
+  key(' ');
+  EXPECT_DOUBLE_EQ(gesture(kHardClip), 1);
+}
+
+// The entry box copies its selection to the CLIPBOARD; an owner that never
+// answers a paste leaves the box working.
+TEST_P(CrestlineEditor, CopyFromTheEntryBoxAndASilentOwner) {
+  open();
+  x->Focus(child);
+  frame.Tick(2);
+  click(687, 329);  // the output gain value field: "0.0", all selected
+  frame.Tick(3);
+  controlKey('c');
+  x11::ClipboardPeer peer;
+  std::optional<x11::XConnection::Property> copied;
+  EXPECT_TRUE(x11::WaitUntil([&] {
+    copied = peer.Paste(
+        "UTF8_STRING", [&] { frame.Tick(); }, 100ms);
+    return copied.has_value() && copied->bytes == "0.0";
+  }));
+
+  ASSERT_TRUE(peer.Own(x11::ClipboardPeer::Offer::Silent, "5"));
+  controlKey('v');
+  ASSERT_TRUE(tickUntil([&] { return !peer.Requests().empty(); }));
+  frame.Tick(5);
+  typeText("4");
+  key(kXkReturn);
+  EXPECT_DOUBLE_EQ(gesture(kOutputGain), gainNorm(4));
 }
 
 // Pasting into a value field: the first line only, trimmed, at most 24 code
@@ -333,6 +422,7 @@ TEST_P(CrestlineEditor, PastedValues) {
     const char* name;
     std::string text;
     std::optional<double> dB;  // none: the paste does not parse, no edit
+    x11::ClipboardPeer::Offer offer = x11::ClipboardPeer::Offer::Both;
   };
   const pasteCase cases[] = {
       {"first line", "  -3.5 \nthen more", -3.5},
@@ -342,6 +432,7 @@ TEST_P(CrestlineEditor, PastedValues) {
        2.5},
       {"24 code points", "3" + std::string(21, ' ') + "dBx", 3.0},
       {"unparsable", "loud", std::nullopt},
+      {"STRING only", "-1.5", -1.5, x11::ClipboardPeer::Offer::StringOnly},
   };
   open();
   x->Focus(child);
@@ -351,7 +442,7 @@ TEST_P(CrestlineEditor, PastedValues) {
     SCOPED_TRACE(c.name);
     const double old = value(kOutputGain);
     const size_t asked = peer.Requests().size();
-    ASSERT_TRUE(peer.Own(x11::ClipboardPeer::Offer::Both, c.text));
+    ASSERT_TRUE(peer.Own(c.offer, c.text));
     click(687, 329);  // the output gain value field
     frame.Tick(3);
     controlKey('v');
@@ -442,6 +533,56 @@ TEST_P(CrestlineEditor, RefusedContentScalesLeaveThePanel) {
   EXPECT_EQ(g->first, kWidth);
   EXPECT_EQ(g->second, kHeight);
   EXPECT_EQ(differing(picture(), before, 0, 0, kWidth, kHeight), 0);
+}
+
+// Changes the host makes reach the panel within a few ticks and the readout
+// names them: automation played through the audio processor, and a value set
+// through the controller (the host's own generic editor).
+TEST_P(CrestlineEditor, HostChangesReachThePanel) {
+  open();
+  testhost::ParameterChanges automation;
+  automation.Add(kInputGain, 0, gainNorm(4.5));
+  testhost::ProcessBuffers buffers(2, 2, 256);
+  buffers.inputChanges = automation.changes();
+  ASSERT_EQ(instance->a().process(instance->audio(), buffers.data()), kResultOk);
+  EXPECT_TRUE(readoutIs(U"Input Gain: 4.5 dB")) << "automation";
+
+  ASSERT_EQ(instance->e().setParamNormalized(instance->controller(), crestline::kStage2Factor,
+                                             factorNorm(8)),
+            kResultOk);
+  EXPECT_TRUE(readoutIs(U"Oversampling: 8\u00D7")) << "the host's generic editor";
+  EXPECT_TRUE(handler.notifications().empty()) << "the panel echoes no edit";
+}
+
+// At a content scale the panel paints at the window's pixel size and the
+// pointer lands on the control under it in logical units.
+TEST_P(CrestlineEditor, FollowsTheContentScale) {
+  open();
+  for (double f : {1.25, 1.5}) {
+    SCOPED_TRACE(f);
+    ASSERT_EQ(scale(static_cast<float>(f)), kResultOk);
+    const auto w = static_cast<uint16_t>(std::lround(kWidth * f));
+    const auto h = static_cast<uint16_t>(std::lround(kHeight * f));
+    ASSERT_TRUE(tickUntil([&] {
+      auto g = x->GeometrySize(child);
+      return g && g->first == w && g->second == h;
+    }));
+    const double hardClip = value(kHardClip);
+    handler.clear();
+    const int16_t buttonX = GetParam().legacy ? 476 : 698;
+    click(static_cast<int16_t>(std::lround(buttonX * f)),
+          static_cast<int16_t>(std::lround(418 * f)));
+    EXPECT_DOUBLE_EQ(gesture(kHardClip), 1 - hardClip);
+    x->MovePointer(child, static_cast<int16_t>(std::lround(311 * f)),
+                   static_cast<int16_t>(std::lround(141 * f)));
+    x->Button(4, true);
+    x->Button(4, false);
+    const double factor = gesture(kStage1Factor);
+    const int shown = static_cast<int>(std::lround(factor * 15)) + 1;
+    const std::u32string text = U"Oversampling: " + std::u32string(1, U'0' + shown) + U"\u00D7";
+    EXPECT_TRUE(tickUntil([&] { return readoutShows(x->GetImage(child, 0, 0, w, h), text, f, w); }))
+        << "the readout at scale " << f;
+  }
 }
 
 // A factory program selected from the host while audio runs: the host
