@@ -1,6 +1,7 @@
 #include "crestline/processor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -38,10 +39,11 @@ void silence(process::Context& ctx, size_t from) {
 
 }  // namespace
 
-Settings SettingsFrom(const ControlArray& controls) {
-  const auto plain = [&controls](ControlID id) {
-    return Quantize(id, controls[id]->GetNormalized());
-  };
+namespace {
+
+// The settings of the nine normalised values.
+Settings settingsOf(const std::array<double, kControlCount>& normalized) {
+  const auto plain = [&normalized](ControlID id) { return Quantize(id, normalized[id]); };
   const auto stage = [&plain](ControlID factor, ControlID order, ControlID bandwidth) {
     return StageSettings{static_cast<int>(plain(factor)), static_cast<int>(plain(order)),
                          plain(bandwidth)};
@@ -55,7 +57,29 @@ Settings SettingsFrom(const ControlArray& controls) {
   return s;
 }
 
-void ProcessAudio(Engine* engine, const ControlArray& controls, process::Context& ctx) {
+}  // namespace
+
+Settings SettingsFrom(const ControlArray& controls) {
+  std::array<double, kControlCount> normalized;
+  for (size_t id = 0; id < kControlCount; ++id) normalized[id] = controls[id]->GetNormalized();
+  return settingsOf(normalized);
+}
+
+const Settings& SettingsCache::From(const ControlArray& controls) {
+  std::array<uint64_t, kControlCount> now;
+  for (size_t id = 0; id < kControlCount; ++id) now[id] = controls[id]->NormalizedBits();
+  if (!valid_ || now != normalized_) {
+    std::array<double, kControlCount> normalized;
+    for (size_t id = 0; id < kControlCount; ++id) normalized[id] = std::bit_cast<double>(now[id]);
+    settings_ = settingsOf(normalized);
+    normalized_ = now;
+    valid_ = true;
+  }
+  return settings_;
+}
+
+void ProcessAudio(Engine* engine, const ControlArray& controls, SettingsCache& cache,
+                  process::Context& ctx) {
   const bool controlsPresent =
       std::all_of(controls.begin(), controls.end(), [](const param::Parameter* p) { return p; });
   if (engine == nullptr || !controlsPresent || ctx.Input.size() != 2 || ctx.Output.size() != 2) {
@@ -63,7 +87,7 @@ void ProcessAudio(Engine* engine, const ControlArray& controls, process::Context
     return;
   }
   const size_t n = framesAvailable(ctx, ctx.NumSamples());
-  engine->Process(SettingsFrom(controls), ctx.Input[0].data(), ctx.Input[1].data(),
+  engine->Process(cache.From(controls), ctx.Input[0].data(), ctx.Input[1].data(),
                   ctx.Output[0].data(), ctx.Output[1].data(), n);
   // Samples the host asked for but the input channels could not supply.
   silence(ctx, n);
@@ -127,7 +151,7 @@ Error Processor::SetActive(bool active) {
 
 void Processor::ProcessAudio(process::Context& context) {
   auto engine = engine_.read();
-  crestline::ProcessAudio(engine.get(), controls_, context);
+  crestline::ProcessAudio(engine.get(), controls_, settings_, context);
 }
 
 void Processor::changeDisplay(uint32_t id) {

@@ -41,11 +41,28 @@ using EditorFactory = std::function<std::unique_ptr<framework::EditorView>(
 // read with one atomic load and mapped by the shared quantiser).
 Settings SettingsFrom(const ControlArray& controls);
 
+// The settings last made from the nine controls, made again only when one of
+// their normalised values changed (compared bit for bit), so that a call
+// whose controls did not move quantises nothing. Belongs to the audio thread
+// of one processor.
+class SettingsCache {
+ public:
+  // Audio thread. The same settings as SettingsFrom(controls); each value is
+  // read with one atomic load.
+  const Settings& From(const ControlArray& controls);
+
+ private:
+  std::array<uint64_t, kControlCount> normalized_{};
+  Settings settings_{};
+  bool valid_ = false;
+};
+
 // Audio thread. The whole audio routine: silence when `engine` or any control
 // is null, or the context does not have exactly two input and two output
 // channels; otherwise the engine runs the frames all four channels can supply
-// with SettingsFrom(controls), and the rest of each output is silenced.
-void ProcessAudio(Engine* engine, const ControlArray& controls, process::Context& ctx);
+// with the settings of `cache`, and the rest of each output is silenced.
+void ProcessAudio(Engine* engine, const ControlArray& controls, SettingsCache& cache,
+                  process::Context& ctx);
 
 class Processor final : public framework::BaseProcessor,
                         public framework::ControllerParameterProcessor,
@@ -86,6 +103,7 @@ class Processor final : public framework::BaseProcessor,
   void changeDisplay(uint32_t id);
 
   ControlArray controls_{};
+  SettingsCache settings_;  // the audio thread's
   std::unique_ptr<programbank::Bank> bank_;
   Published<Engine> engine_;
   std::atomic<uint64_t> display_{0};

@@ -2,20 +2,24 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 namespace kestrel::crestline {
 
-namespace {
-
-// Nearest integer, halves to the even neighbour (independent of the
-// floating-point rounding mode).
-double roundHalfEven(double v) {
-  const double r = std::round(v);
-  if (std::fabs(v - std::trunc(v)) == 0.5) return 2 * std::round(v / 2);
-  return r;
+double RoundHalfEven(double v) {
+  // From 2^52 on every double is an integer; adding zero leaves such a value
+  // and the infinities alone and quiets a signalling NaN, as libm's rounding
+  // functions do.
+  const double a = std::fabs(v);
+  if (!(a < 0x1p52)) return v + 0.0;
+  // The conversion truncates whatever the rounding mode, the integer part
+  // converts back exactly and the fraction a - whole is exact as well: the
+  // choice below rounds no intermediate value.
+  const auto whole = static_cast<int64_t>(a);
+  const double fraction = a - static_cast<double>(whole);
+  const bool up = fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0);
+  return std::copysign(static_cast<double>(whole + (up ? 1 : 0)), v);
 }
-
-}  // namespace
 
 double roundToFloat(double v) {
   // Beyond FLT_MAX the conversion is not defined by the language; do what
@@ -32,7 +36,7 @@ double roundToFloat(double v) {
 double Quantize(ControlID id, double normalized) {
   const Control& row = controls[id];
   const double plain = roundToFloat(row.min + normalized * (row.max - row.min));
-  return row.steps > 0 ? roundHalfEven(plain) : plain;
+  return row.steps > 0 ? RoundHalfEven(plain) : plain;
 }
 
 }  // namespace kestrel::crestline

@@ -8,6 +8,12 @@
 
 namespace kestrel::crestline {
 
+// The nearest integer, halves to the even one (2.5 is 2, -3.5 is -4), with
+// the sign of v (-0.25 is -0); independent of the floating-point rounding
+// mode. Infinities and integers beyond 2^52 come back unchanged, NaN as a
+// quiet NaN.
+double RoundHalfEven(double v);
+
 // The nearest 32-bit float, widened back (halves to even; beyond the largest
 // finite float the result is infinite exactly where the float conversion is).
 double roundToFloat(double v);

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <thread>
 
 #include "crestline/engine/engine.h"
@@ -141,6 +143,34 @@ void setStereo(process::Context& ctx, std::vector<float>& inL, std::vector<float
   ctx.Input = {inL, inR};
   ctx.Output = {outL, outR};
   ctx.SampleRate = 48000;
+}
+
+// The audio thread's cache gives what the controls ask for after every move:
+// each control alone (so a value left out of the comparison shows), moves
+// within one step, back to an earlier value, and a program changing all nine.
+TEST(CrestlineProcessor, SettingsCacheFollowsEveryControl) {
+  auto proc = newProcessor(false);
+  const ControlArray& c = proc->Controls();
+  SettingsCache cache;
+  auto same = [&](std::string_view what) {
+    const Settings want = SettingsFrom(c);
+    const Settings& got = cache.From(c);
+    EXPECT_TRUE(got == want) << what;
+    EXPECT_EQ(std::bit_cast<uint64_t>(got.inputGain), std::bit_cast<uint64_t>(want.inputGain));
+  };
+  same("defaults");
+  same("unchanged");
+  const double moves[] = {0.0, 1.0, 0.5, 0.5000001, 7.5 / 64, 0.3, 0.0};
+  for (uint32_t id = 0; id < kControlCount; ++id) {
+    for (double v : moves) {
+      c[id]->SetNormalized(v);
+      same(controls[id].name);
+    }
+  }
+  for (int32_t p : {5, 0, 8}) {
+    proc->Bank().Select(p);
+    same(programs[p].name);
+  }
 }
 
 TEST(CrestlineProcessor, ProcessBeforeInitializeIsSilent) {

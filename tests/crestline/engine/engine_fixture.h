@@ -17,6 +17,10 @@ namespace kestrel::crestline::enginetest {
 struct Controls {
   std::array<param::Parameter, 9> params;
   std::array<param::Parameter*, 9> ptrs{};
+  // As a processor's audio thread keeps it: the settings are made again only
+  // after a control moved, so the sessions whose controls move between
+  // blocks run through the cache.
+  mutable SettingsCache cache;
 
   explicit Controls(const std::array<double, 9>& plain) {
     for (int id = 0; id < 9; ++id) {
@@ -48,7 +52,7 @@ inline std::array<std::vector<float>, 2> RunBlock(Engine* engine, const Controls
   ctx.Output = {process::Channel(out[0]), process::Channel(out[1])};
   ctx.numSamples = static_cast<int64_t>(left.size());
   ctx.hasNumSamples = true;
-  ProcessAudio(engine, c.ptrs, ctx);
+  ProcessAudio(engine, c.ptrs, c.cache, ctx);
   return out;
 }
 

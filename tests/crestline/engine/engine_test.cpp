@@ -152,7 +152,7 @@ TEST(Engine, WrongChannelCountsOrNoEngineGiveSilence) {
     for (auto& v : out) ctx.Output.emplace_back(v);
     ctx.numSamples = 64;
     ctx.hasNumSamples = true;
-    ProcessAudio(k.withEngine ? &engine : nullptr, c.ptrs, ctx);
+    ProcessAudio(k.withEngine ? &engine : nullptr, c.ptrs, c.cache, ctx);
     for (const auto& v : out) {
       for (float s : v) ASSERT_EQ(s, 0.0f) << k.inputs << " in, " << k.outputs << " out";
     }
