@@ -325,7 +325,8 @@ bool XConnection::NoEvent(const std::function<bool(const xcb_generic_event_t&)>&
 
 std::vector<xcb_window_t> TreeBelow(xcb_window_t window) {
   auto x = XConnection::Connect();
-  if (!x) return {};
+  // An empty answer would read as "nothing of ours is left": fail instead.
+  if (!x) throw std::runtime_error("cannot connect to the X server to query the window tree");
   std::vector<xcb_window_t> all;
   std::vector<xcb_window_t> todo{window};
   while (!todo.empty()) {

@@ -124,6 +124,7 @@ class XConnection {
 };
 
 // Every window below `window` (children, their children, ...), from a fresh connection.
+// Throws std::runtime_error when that connection cannot be made.
 std::vector<xcb_window_t> TreeBelow(xcb_window_t window);
 
 // Another application taking part in CLIPBOARD transfers, on its own connection and thread.
