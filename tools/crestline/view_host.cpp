@@ -24,10 +24,10 @@ tresult frameQuery(void* self, const char* iid, void** obj) {
   return frameOf(self)->query(iid, obj);
 }
 uint32_t frameAddRef(void* self) {
-  return ++frameOf(self)->refs_;
+  return ++frameOf(self)->refs;
 }
 uint32_t frameRelease(void* self) {
-  return --frameOf(self)->refs_;
+  return --frameOf(self)->refs;
 }
 tresult frameResizeView(void* self, IPlugView* view, ViewRect* rect) {
   return frameOf(self)->resizeView(view, rect);
@@ -37,10 +37,10 @@ tresult loopQuery(void* self, const char* iid, void** obj) {
   return loopOf(self)->query(iid, obj);
 }
 uint32_t loopAddRef(void* self) {
-  return ++loopOf(self)->refs_;
+  return ++loopOf(self)->refs;
 }
 uint32_t loopRelease(void* self) {
-  return --loopOf(self)->refs_;
+  return --loopOf(self)->refs;
 }
 // The tool waits on no descriptors: an editor that needs them still gets its timer.
 tresult loopRegisterEventHandler(void*, IEventHandler*, int) {
@@ -70,19 +70,25 @@ const IRunLoopVtbl kLoopTable = {loopQuery,
 ViewFrame::ViewFrame() : frameFace_{&kFrameTable, this}, loopFace_{&kLoopTable, this} {}
 
 ViewFrame::~ViewFrame() {
-  // A view that left a timer behind loses it here, never called again.
+  if (!timers_.empty() || refs != 0) {
+    std::fprintf(stderr,
+                 "crestline: warning: the editor left %zu timer%s and %u reference%s to the "
+                 "host's frame behind\n",
+                 timers_.size(), timers_.size() == 1 ? "" : "s", refs, refs == 1 ? "" : "s");
+  }
+  // A timer left behind loses its reference here, never called again.
   for (ITimerHandler* h : timers_) h->lpVtbl->release(h);
 }
 
 tresult ViewFrame::query(const char* iid, void** obj) {
   if (obj == nullptr) return kInvalidArgument;
   if (iidEquals(iid, kFUnknownIID) || iidEquals(iid, kIPlugFrameIID)) {
-    ++refs_;
+    ++refs;
     *obj = &frameFace_;
     return kResultOk;
   }
   if (iidEquals(iid, kIRunLoopIID)) {
-    ++refs_;
+    ++refs;
     *obj = &loopFace_;
     return kResultOk;
   }

@@ -18,7 +18,9 @@
 namespace kestrel::tools {
 
 // IPlugFrame + IRunLoop. A resizeView request is answered inside the call:
-// `onResize` (the host's window follows) and then the view's onSize.
+// `onResize` (the host's window follows) and then the view's onSize. The
+// frame outlives the views it is given; one that still holds references or
+// timers when the frame goes is reported on the standard error stream.
 class ViewFrame {
  public:
   ViewFrame();
@@ -33,9 +35,6 @@ class ViewFrame {
 
   // Calls onTimer of every registered timer once.
   void Tick();
-  size_t timerCount() const { return timers_.size(); }
-  // References the plug-in still holds on the frame or its run loop.
-  uint32_t heldReferences() const { return refs_; }
 
   // For the interface tables.
   struct FrameFace {
@@ -50,7 +49,7 @@ class ViewFrame {
   vst3::tresult resizeView(vst3::IPlugView* view, vst3::ViewRect* rect);
   vst3::tresult registerTimer(vst3::ITimerHandler* handler);
   vst3::tresult unregisterTimer(vst3::ITimerHandler* handler);
-  uint32_t refs_ = 0;
+  uint32_t refs = 0;  // taken by the plug-in, on either face
 
  private:
   FrameFace frameFace_;
