@@ -535,6 +535,43 @@ TEST_P(CrestlineEditor, RefusedContentScalesLeaveThePanel) {
   EXPECT_EQ(differing(picture(), before, 0, 0, kWidth, kHeight), 0);
 }
 
+// A drag the host cuts short (the window closed or the view released while
+// the button is still down) still ends its edit at the host, once.
+TEST_P(CrestlineEditor, DragCutShortEndsTheEdit) {
+  for (const bool release : {false, true}) {
+    SCOPED_TRACE(release ? "released" : "removed");
+    open();
+    x->MovePointer(child, 687, 200);
+    x->Button(1, true);
+    x->MovePointer(child, 687, 180);
+    ASSERT_TRUE(tickUntil([&] {
+      for (auto& c : handler.notifications()) {
+        if (c.method == "performEdit") return true;
+      }
+      return false;
+    }));
+    if (release) {
+      view->lpVtbl->release(view);
+    } else {
+      EXPECT_EQ(view->lpVtbl->removed(view), kResultOk);
+      view->lpVtbl->release(view);
+    }
+    view = nullptr;
+    x->Button(1, false);
+    const auto calls = handler.notifications();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().method, "beginEdit");
+    EXPECT_EQ(calls.back().method, "endEdit");
+    EXPECT_EQ(calls.back().id, kOutputGain);
+    int ends = 0;
+    for (auto& c : calls) ends += c.method == "endEdit";
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(frame.timers.empty());
+    EXPECT_TRUE(x11::TreeBelow(parent).empty());
+    handler.clear();
+  }
+}
+
 // Changes the host makes reach the panel within a few ticks and the readout
 // names them: automation played through the audio processor, and a value set
 // through the controller (the host's own generic editor).
@@ -558,7 +595,7 @@ TEST_P(CrestlineEditor, HostChangesReachThePanel) {
 // pointer lands on the control under it in logical units.
 TEST_P(CrestlineEditor, FollowsTheContentScale) {
   open();
-  for (double f : {1.25, 1.5}) {
+  for (const auto& [f, typed] : {std::pair{1.25, 9}, std::pair{1.5, 3}}) {
     SCOPED_TRACE(f);
     ASSERT_EQ(scale(static_cast<float>(f)), kResultOk);
     const auto w = static_cast<uint16_t>(std::lround(kWidth * f));
@@ -582,6 +619,15 @@ TEST_P(CrestlineEditor, FollowsTheContentScale) {
     const std::u32string text = U"Oversampling: " + std::u32string(1, U'0' + shown) + U"\u00D7";
     EXPECT_TRUE(tickUntil([&] { return readoutShows(x->GetImage(child, 0, 0, w, h), text, f, w); }))
         << "the readout at scale " << f;
+    // The value field under the pointer opens for typing.
+    x->Focus(child);
+    click(static_cast<int16_t>(std::lround(493 * f)), static_cast<int16_t>(std::lround(210 * f)));
+    frame.Tick(3);
+    typeText(std::to_string(typed));
+    key(kXkReturn);
+    EXPECT_DOUBLE_EQ(gesture(crestline::kStage2Factor), factorNorm(typed));
+    x->Focus(parent);
+    frame.Tick(2);
   }
 }
 
