@@ -67,8 +67,12 @@ Settings SettingsFrom(const ControlArray& controls) {
 
 const Settings& SettingsCache::From(const ControlArray& controls) {
   std::array<uint64_t, kControlCount> now;
-  for (size_t id = 0; id < kControlCount; ++id) now[id] = controls[id]->NormalizedBits();
-  if (!valid_ || now != normalized_) {
+  uint64_t moved = valid_ ? 0 : 1;
+  for (size_t id = 0; id < kControlCount; ++id) {
+    now[id] = controls[id]->NormalizedBits();
+    moved |= now[id] ^ normalized_[id];
+  }
+  if (moved != 0) {
     std::array<double, kControlCount> normalized;
     for (size_t id = 0; id < kControlCount; ++id) normalized[id] = std::bit_cast<double>(now[id]);
     settings_ = settingsOf(normalized);

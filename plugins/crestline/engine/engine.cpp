@@ -280,7 +280,11 @@ void Engine::Process(const Settings& settings, const float* in0, const float* in
     run<false>(in0, in1, out0, out1, n);
   }
   if (!legacy_) {
-    for (int k = 0; k < kMeters; ++k) meters_[k].exchange(std::bit_cast<uint32_t>(peaks_[k]));
+    // Each word stands alone (the panel reads them relaxed): a plain store,
+    // no locked exchange on every call.
+    for (int k = 0; k < kMeters; ++k) {
+      meters_[k].store(std::bit_cast<uint32_t>(peaks_[k]), std::memory_order_relaxed);
+    }
   }
 }
 

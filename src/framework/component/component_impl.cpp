@@ -68,8 +68,7 @@ void componentImpl::traceHostCall(const framework::HostCall& call) {
   if (hostCallObserver_ != nullptr) hostCallObserver_->ObserveHostCall(call);
 }
 
-void componentImpl::trace(const char* method, int64_t a, int64_t b, int64_t c, double f) {
-  if (hostCallObserver_ == nullptr) return;
+void componentImpl::observe(const char* method, int64_t a, int64_t b, int64_t c, double f) {
   framework::HostCall call;
   call.Method = method;
   call.Int = {a, b, c};

@@ -124,7 +124,12 @@ class componentImpl final : public InstanceCore {
                                           const bus::Configuration* buses);
   bus::Configuration* buses() const;
   param::Registry* registry() const;
-  void trace(const char* method, int64_t a = 0, int64_t b = 0, int64_t c = 0, double f = 0);
+  // Tells the processor's host call observer, if it has one; without one
+  // (the usual case) the process call pays one test, not a call.
+  void trace(const char* method, int64_t a = 0, int64_t b = 0, int64_t c = 0, double f = 0) {
+    if (hostCallObserver_ != nullptr) observe(method, a, b, c, f);
+  }
+  void observe(const char* method, int64_t a, int64_t b, int64_t c, double f);
   Result<uint64_t> arrangement(int32_t direction, int32_t index) const;
 
   // The process call's steps.

@@ -16,7 +16,11 @@ namespace kestrel::framework {
 namespace {
 
 void fillTransport(process::TransportInfo& t, const vst3::ProcessContext* host) {
-  t = process::TransportInfo{};
+  // Copied from a constant: zeroing the record in place compiles to a string
+  // store whose start-up costs more than the rest of a short call's
+  // bookkeeping.
+  static constexpr process::TransportInfo kNoTransport{};
+  t = kNoTransport;
   if (host == nullptr) return;
   const uint32_t s = host->state;
   t.IsPlaying = (s & vst3::kPlaying) != 0;
@@ -194,17 +198,21 @@ void componentImpl::mapBuses(processState& st, vst3::AudioBusBuffers* host, int3
     process::BusBuffers& view = views[b];
     const bus::Info* info = view.BusInfo;
     if (info == nullptr || !info->Active() || info->ChannelCount != host[b].numChannels) continue;
-    const size_t before = flat.size();
+    // A bus is mapped only with all its channels.
+    const int32_t count = info->ChannelCount;
     float** ptrs = getChannelBuffers32(&host[b]);
-    if (ptrs != nullptr) {
-      for (int32_t c = 0; c < info->ChannelCount; ++c) {
-        if (ptrs[c] != nullptr) flat.emplace_back(ptrs[c], len);
-      }
-    }
-    if (flat.size() - before == static_cast<size_t>(info->ChannelCount)) {
-      view.Channels.assign(flat.begin() + static_cast<std::ptrdiff_t>(before), flat.end());
-    } else {
-      flat.resize(before);
+    if (count > 0 && ptrs == nullptr) continue;
+    bool complete = true;
+    for (int32_t c = 0; c < count; ++c) complete = complete && ptrs[c] != nullptr;
+    if (!complete) continue;
+    // Each channel goes to both lists from registers: copying the bus's
+    // part of the flat list back out would load each record right after
+    // its two halves were stored, a stall on every channel.
+    view.Channels.clear();
+    for (int32_t c = 0; c < count; ++c) {
+      const process::Channel channel(ptrs[c], len);
+      flat.push_back(channel);
+      view.Channels.push_back(channel);
     }
   }
 }
@@ -347,10 +355,10 @@ void componentImpl::processChunk(processState& st, vst3::IEventList* outputEvent
   }
   publishEvents(st, start, end);
 
-  process::TransportInfo saved;
+  // A copy, not a zeroed record filled later (see fillTransport).
+  const process::TransportInfo saved = ctx.transport;
   const bool shifted = start > 0 && ctx.transport.IsPlaying;
   if (shifted) {
-    saved = ctx.transport;
     process::TransportInfo& t = ctx.transport;
     t.ProjectTimeSamples += start;
     if (t.HasContinuousTime) t.ContinuousTimeSamples += start;

@@ -153,10 +153,6 @@ double Parameter::GetNormalized() const {
   return std::bit_cast<double>(value_.load());
 }
 
-uint64_t Parameter::NormalizedBits() const {
-  return value_.load();
-}
-
 std::string Parameter::FormatValue(double normalized) const {
   double plain = Denormalize(normalized);
   if (formatFunc) return formatFunc(plain);

@@ -81,8 +81,9 @@ class Parameter {
   void SetPlain(double plain);
   // One atomic load of the current normalised value.
   double GetNormalized() const;
-  // The stored bit pattern of the normalised value (one atomic load).
-  uint64_t NormalizedBits() const;
+  // The stored bit pattern of the normalised value (one atomic load; inline,
+  // so that an audio routine reading many parameters per call pays no calls).
+  uint64_t NormalizedBits() const { return value_.load(); }
   std::string FormatValue(double normalized) const;
   Result<double> ParseValue(std::string_view text) const;
 

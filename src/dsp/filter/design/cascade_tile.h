@@ -95,7 +95,21 @@ void group(const TileJob& job, const int* idx) {
     }
   };
   const std::ptrdiff_t fullFrom = G - 1, fullTo = n;  // steps with every section busy
+  // A tile at least as long as the wavefront is deep: its ends unrolled,
+  // free of the per-section bounds tests (short calls run many short tiles,
+  // and these steps were a large part of them).
+  const bool deep = n >= G - 1;
   std::ptrdiff_t t = 0;
+  if (deep) {
+    // Steps 0 .. G-2: sections t down to 0 on samples 0 .. t.
+#pragma GCC unroll 4
+    for (int step = 0; step < G - 1; ++step) {
+#pragma GCC unroll 4
+      for (int g = step; g >= 1; --g) p[g] = run(g, p[g - 1]);
+      p[0] = run(0, V::load(buf + 4 * step));
+    }
+    t = fullFrom;
+  }
   for (; t < fullFrom && t < n + G - 1; ++t) partialStep(t);
   for (; t < fullTo; ++t) {
     // Highest section first, so each one reads its predecessor's previous output.
@@ -109,6 +123,16 @@ void group(const TileJob& job, const int* idx) {
       p[0] = run(0, in);
       V::store(buf + 4 * (t - (G - 1)), out);
     }
+  }
+  if (deep) {
+    // Steps n .. n+G-2: sections G-1 down to e on samples n-1 .. n-G+e.
+#pragma GCC unroll 4
+    for (int e = 1; e < G; ++e) {
+      V::store(buf + 4 * (n - 1 + e - (G - 1)), run(G - 1, p[G - 2]));
+#pragma GCC unroll 4
+      for (int g = G - 2; g >= e; --g) p[g] = run(g, p[g - 1]);
+    }
+    t = n + G - 1;
   }
   for (; t < n + G - 1; ++t) partialStep(t);
   for (int g = 0; g < G; ++g) {
