@@ -91,12 +91,14 @@ class Processor final : public framework::BaseProcessor,
       const framework::EditorContext& context) override;
 
   bool Legacy() const { return legacy_; }
-  // Bits 4..63 count changes, bits 0..3 name the parameter the readout shows.
+  // Any thread (the audio thread writes it when a program is applied, the
+  // panel reads it). Bits 4..63 count changes, bits 0..3 name the parameter
+  // the readout shows.
   uint64_t Display() const { return display_.load(std::memory_order_acquire); }
   const ControlArray& Controls() const { return controls_; }
   programbank::Bank& Bank() { return *bank_; }
-  // The current engine, for readers that tolerate its replacement (the
-  // guard keeps it alive).
+  // Any thread. The current engine, for readers that tolerate its
+  // replacement (the guard keeps it alive; no lock, no wait).
   Published<Engine>::Guard ReadEngine() const { return engine_.read(); }
 
  private:

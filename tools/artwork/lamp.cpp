@@ -54,8 +54,8 @@ Raster Lamp(int width, int height, bool lit) {
       }
       // Glass reflects the light whether lit or not: a sharp window highlight
       // at the upper left and a faint one below.
-      const double spec = std::pow(std::fmax(0.0, dot(n, kHalf)), 90);
-      glass = glass + Colour{1, 1, 1} * (0.9 * spec);
+      const double specular = std::pow(std::fmax(0.0, dot(n, kHalf)), 90);
+      glass = glass + Colour{1, 1, 1} * (0.9 * specular);
       glass =
           glass + Colour{1, 0.9, 0.9} * (0.06 * smooth(0.5, 0.68, std::hypot(u - 0.18, v - 0.22)) *
                                          (1 - smooth(0.68, 0.72, rho)) * (u + v > 0.5));

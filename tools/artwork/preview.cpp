@@ -1,13 +1,12 @@
 #include "preview.h"
 
-#include <png.h>
-
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
 
+#include "raster.h"
 #include "ui/skin/brush.h"
 #include "ui/skin/compose.h"
 #include "ui/skin/embedded_fonts.h"
@@ -25,17 +24,6 @@ ImageBuffer load(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
   return skin::Picture(bytes);
-}
-
-void save(ImageBuffer& img, const std::filesystem::path& p) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = img.width();
-  image.height = img.height();
-  image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&image, p.c_str(), 0, img.bytes().data(), 0, nullptr)) {
-    throw std::runtime_error(p.string() + ": " + image.message);
-  }
 }
 
 constexpr Rgba kWhite{245, 242, 233, 255};
@@ -166,7 +154,7 @@ int Preview(const std::filesystem::path& images, double scale, const std::filesy
   engraved("4\u00d7", 311, 210, 20);
   engraved("16", 311, 336, 20);
   engraved("OFF", sw - 108, 433, 24);
-  save(img, out);
+  WritePng(out, img.width(), img.height(), img.bytes().data(), true);
   return 0;
 }
 

@@ -230,7 +230,7 @@ Json toneJson(const ToneResult& t, const ToneResult& base) {
 }  // namespace
 
 void RunAnalyze(const std::vector<std::string>& args) {
-  OptionSpec accepted;
+  AcceptedOptions accepted;
   accepted.flags = {"all-programs"};
   accepted.single = {"class", "program", "rate", "out-dir"};
   accepted.repeatable = {"param"};

@@ -216,7 +216,7 @@ void printText(const Module& module, const FactoryDescription& f,
 }  // namespace
 
 void RunInfo(const std::vector<std::string>& args) {
-  OptionSpec accepted;
+  AcceptedOptions accepted;
   accepted.flags = {"json"};
   Options o = ParseOptions("info", args, accepted);
   if (o.positional.size() != 1) Fail("info needs exactly one BUNDLE argument");

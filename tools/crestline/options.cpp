@@ -16,7 +16,7 @@ const std::vector<std::string>& Options::All(const std::string& name) const {
 }
 
 Options ParseOptions(const std::string& command, const std::vector<std::string>& args,
-                     const OptionSpec& accepted) {
+                     const AcceptedOptions& accepted) {
   Options out;
   bool onlyPositional = false;
   for (size_t i = 0; i < args.size(); ++i) {

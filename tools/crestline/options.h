@@ -9,7 +9,7 @@
 
 namespace kestrel::tools {
 
-struct OptionSpec {
+struct AcceptedOptions {
   std::set<std::string> flags;       // e.g. "json"
   std::set<std::string> single;      // value options given at most once
   std::set<std::string> repeatable;  // value options given any number of times
@@ -29,6 +29,6 @@ struct Options {
 // Throws Failure for an unknown option, a missing value or a repeated single
 // option; `command` names the subcommand in the messages.
 Options ParseOptions(const std::string& command, const std::vector<std::string>& args,
-                     const OptionSpec& accepted);
+                     const AcceptedOptions& accepted);
 
 }  // namespace kestrel::tools

@@ -12,7 +12,7 @@
 namespace kestrel::tools {
 
 void RunPresets(const std::vector<std::string>& args) {
-  OptionSpec accepted;
+  AcceptedOptions accepted;
   accepted.single = {"out-dir"};
   Options o = ParseOptions("presets", args, accepted);
   if (o.positional.size() != 1) Fail("presets needs exactly one BUNDLE argument");

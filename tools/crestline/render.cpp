@@ -94,7 +94,7 @@ int32_t parseBlock(const Options& options) {
 }  // namespace
 
 void RunRender(const std::vector<std::string>& args) {
-  OptionSpec accepted;
+  AcceptedOptions accepted;
   accepted.single = {"in", "out", "class", "program", "block", "state-in", "state-out"};
   accepted.repeatable = {"param", "automate"};
   Options o = ParseOptions("render", args, accepted);
@@ -164,7 +164,7 @@ void RunRender(const std::vector<std::string>& args) {
 }
 
 void RunDemo(const std::vector<std::string>& args) {
-  OptionSpec accepted;
+  AcceptedOptions accepted;
   accepted.single = {"out-dir"};
   Options o = ParseOptions("demo", args, accepted);
   if (o.positional.size() != 1) Fail("demo needs exactly one BUNDLE argument");

@@ -47,7 +47,7 @@ int32_t heightOf(const vst3::ViewRect& r) {
 }  // namespace
 
 void RunSnapshot(const std::vector<std::string>& args) {
-  OptionSpec accepted;
+  AcceptedOptions accepted;
   accepted.single = {"class", "program", "state-in", "scale", "out"};
   accepted.repeatable = {"param"};
   Options o = ParseOptions("snapshot", args, accepted);

@@ -11,7 +11,7 @@
 namespace kestrel::tools {
 
 void RunState(const std::vector<std::string>& args) {
-  OptionSpec accepted;
+  AcceptedOptions accepted;
   accepted.single = {"in", "out", "class", "program"};
   accepted.repeatable = {"param"};
   Options o = ParseOptions("state", args, accepted);

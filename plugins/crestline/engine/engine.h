@@ -44,8 +44,9 @@ class alignas(64) Engine {
   void Process(const Settings& settings, const float* in0, const float* in1, float* out0,
                float* out1, size_t frames);
 
-  // Meter word k (0..2) as a magnitude: after the input gain, after stage 1,
-  // after stage 2. Written at the end of every call (current class only).
+  // Any thread (the panel's tick). Meter word k (0..2) as a magnitude: after
+  // the input gain, after stage 1, after stage 2. Written at the end of every
+  // call (current class only); read with one atomic load.
   float Meter(int k) const;
   double rate() const { return rate_; }
   const char* KernelName() const { return kernels_->name; }

@@ -16,7 +16,8 @@ panelkit::Layout layout(Processor& p) {
   l.Title = p.Legacy() ? "Crestline (2008)" : "Crestline";
   l.Width = kPanelWidth;
   l.Height = kPanelHeight;
-  l.BackgroundPress = [s = studio.get()](double x, double y) { return s->clearLamp(x, y); };
+  // The hook shares the skin: a copy of it may outlive this layout.
+  l.BackgroundPress = [studio](double x, double y) { return studio->clearLamp(x, y); };
   for (const Knob& k : knobs) {
     panelkit::Dial d;
     d.common.ID = k.id;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/format.h"
+#include "core/text.h"
 
 namespace kestrel::param {
 
@@ -47,41 +48,11 @@ Error numberError(std::string_view text, const Error& kind) {
   return Error::Wrap("parsing " + fmt::Quote(text) + ": " + kind.Message(), kind);
 }
 
-bool isBlank(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && isBlank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && isBlank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
-// ASCII letter case only, whatever locale the host has set.
-char asciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = asciiLower(c);
-  return out;
-}
-
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Result<double> ParseNumber(std::string_view text) {
   // The whole text must be the number: no blanks around it, no suffix.
-  if (text.empty() || isBlank(static_cast<unsigned char>(text.front())))
-    return numberError(text, ErrSyntax);
+  if (text.empty() || text::IsBlank(text.front())) return numberError(text, ErrSyntax);
   std::string s(text);  // NUL-terminated copy; an embedded NUL fails the full-match check
   char* end = nullptr;
   errno = 0;
@@ -326,11 +297,11 @@ Builder Builder::Choice(uint32_t id, std::string name, std::vector<ChoiceOption>
     return "Unknown";
   };
   p.parseFunc = [opts](std::string_view text) -> Result<double> {
-    const std::string trimmed = lower(trimBlanks(text));
+    const std::string trimmed = text::Lower(text::Trim(text));
     for (const auto& o : *opts) {
-      if (equalFold(o.Name, text)) return o.Value;
+      if (text::EqualFold(o.Name, text)) return o.Value;
       for (const auto& alias : o.Aliases) {
-        if (lower(alias) == trimmed) return o.Value;
+        if (text::Lower(alias) == trimmed) return o.Value;
       }
     }
     return Error::Wrap(ErrUnknownOption.Message() + ": " + std::string(text), ErrUnknownOption);

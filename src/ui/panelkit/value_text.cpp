@@ -1,32 +1,16 @@
 #include "ui/panelkit/value_text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+
+#include "core/text.h"
 
 namespace kestrel::panelkit {
 
 namespace {
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-bool equalFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // Length of the number at the start of s (0 when there is none).
@@ -74,14 +58,14 @@ double Snap(double v, int steps) {
 }
 
 SplitText Split(std::string_view text) {
-  std::string_view s = trim(text);
+  std::string_view s = text::Trim(text);
   size_t n = numberLength(s);
-  return {std::string(s.substr(0, n)), std::string(trim(s.substr(n)))};
+  return {std::string(s.substr(0, n)), std::string(text::Trim(s.substr(n)))};
 }
 
 std::string Shown(const Common& common, const param::Parameter& param, double v) {
   if (common.Format) return common.Format(v);
-  std::string text(trim(param.FormatValue(v)));
+  std::string text(text::Trim(param.FormatValue(v)));
   const std::string& unit = param.Unit;
   if (!unit.empty() && !(text.size() >= unit.size() &&
                          text.compare(text.size() - unit.size(), unit.size(), unit) == 0)) {
@@ -107,7 +91,7 @@ std::optional<double> ParseEntry(const Common& common, const param::Parameter& p
   if (split.number.empty()) {
     // No number: a name the parameter knows (a choice such as "On"), unless
     // the text is a number in a form the split does not take ("inf", "nan").
-    std::string_view whole = trim(text);
+    std::string_view whole = text::Trim(text);
     if (param::ParseNumber(whole).ok()) return std::nullopt;
     Result<double> named = param.ParseValue(whole);
     if (!named.ok() || !std::isfinite(named.value)) return std::nullopt;
@@ -116,12 +100,13 @@ std::optional<double> ParseEntry(const Common& common, const param::Parameter& p
 
   const std::string& unit = param.Unit;
   double factor = 0;
-  if (equalFold(split.unit, "k") || (!unit.empty() && equalFold(split.unit, "k" + unit))) {
+  if (text::EqualFold(split.unit, "k") ||
+      (!unit.empty() && text::EqualFold(split.unit, "k" + unit))) {
     factor = 1000;
-  } else if (split.unit.empty() || equalFold(split.unit, unit) ||
-             equalFold(split.unit, Split(Shown(common, param, v)).unit)) {
+  } else if (split.unit.empty() || text::EqualFold(split.unit, unit) ||
+             text::EqualFold(split.unit, Split(Shown(common, param, v)).unit)) {
     factor = 1;
-  } else if (equalFold(split.unit, "s") && unit == "ms") {
+  } else if (text::EqualFold(split.unit, "s") && unit == "ms") {
     factor = 1000;
   } else {
     return std::nullopt;

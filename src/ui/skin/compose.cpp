@@ -256,10 +256,13 @@ void TransformOnto(const Surface& target, const painter::Image& source, const Af
       Pixel sum = zero;
       const int j0 = std::max(0, seen.y0 - fy), j1 = std::min(ny, seen.y1 - fy);
       const int k0 = std::max(0, seen.x0 - fx), k1 = std::min(nx, seen.x1 - fx);
-      for (int j = j0; j < j1; ++j) {
-        const Pixel* row = &src[static_cast<size_t>(fy + j - seen.y0) * vw + (fx - seen.x0)];
+      // Each row is read from its first visible tap on: the index never
+      // points before the row or past the buffer.
+      for (int j = j0; j < j1 && k0 < k1; ++j) {
+        const Pixel* row = &src[static_cast<size_t>(fy + j - seen.y0) * vw +
+                                static_cast<size_t>(fx + k0 - seen.x0)];
         Pixel line = zero;
-        for (int k = k0; k < k1; ++k) line += wx[k] * row[k];
+        for (int k = k0; k < k1; ++k) line += wx[k] * row[k - k0];
         sum += wy[j] * line;
       }
       sum /= tx * ty;

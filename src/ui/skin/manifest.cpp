@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/format.h"
+#include "core/text.h"
 #include "ui/skin/font_files.h"
 
 namespace kestrel::skin {
@@ -25,12 +26,6 @@ std::vector<std::string_view> fields(std::string_view line) {
     if (i > start) out.push_back(line.substr(start, i - start));
   }
   return out;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 // A decimal signed 64-bit integer: an optional sign and digits, nothing else.
@@ -56,7 +51,7 @@ Result<std::vector<Entry>> ParseManifest(std::string_view text) {
     const size_t end = text.find('\n');
     const std::string_view raw = text.substr(0, end);
     ++number;
-    const std::string_view line = trim(raw);
+    const std::string_view line = text::Trim(raw);
     if (!line.empty() && line.front() != '#') {
       const std::vector<std::string_view> f = fields(line);
       if (f.size() != 4 || f[0].size() != 64) {

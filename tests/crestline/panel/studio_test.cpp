@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -142,6 +143,19 @@ TEST(CrestlinePanelLayout, SixDialsThenTheHardClipSwitchWithItsCaptionInTheHitAr
     EXPECT_FALSE(sw.Hit(x + 39.5, 418));
     EXPECT_FALSE(sw.Hit(x, 418 + 40));
   }
+}
+
+// The press hook keeps the skin it calls alive, so a copy of it works after
+// the layout that made it is gone.
+TEST(CrestlinePanelLayout, TheBackgroundPressHookOutlivesItsLayout) {
+  auto p = newProcessor(false);
+  std::function<bool(double, double)> press;
+  {
+    panelkit::Layout l = layout(*p);
+    press = l.BackgroundPress;
+  }
+  EXPECT_TRUE(press(125, 409));
+  EXPECT_FALSE(press(600, 200));
 }
 
 }  // namespace

@@ -75,17 +75,17 @@ xcb_atom_t XConnection::Atom(const std::string& name) {
   return r ? r->atom : 0;
 }
 
-xcb_window_t XConnection::CreateWindow(const WindowSpec& spec, xcb_window_t parent) {
+xcb_window_t XConnection::CreateWindow(const WindowOptions& options, xcb_window_t parent) {
   if (parent == 0) parent = root();
   const xcb_window_t id = xcb_generate_id(conn_);
-  if (spec.inputOnly) {
-    const uint32_t values[] = {spec.eventMask};
+  if (options.inputOnly) {
+    const uint32_t values[] = {options.eventMask};
     check(conn_,
-          xcb_create_window_checked(conn_, 0, id, parent, spec.x, spec.y, spec.width, spec.height,
-                                    0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
-                                    XCB_CW_EVENT_MASK, values),
+          xcb_create_window_checked(conn_, 0, id, parent, options.x, options.y, options.width,
+                                    options.height, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                                    XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, values),
           "CreateWindow (InputOnly)");
-  } else if (spec.argb) {
+  } else if (options.argb) {
     const xcb_visualtype_t* visual = argbVisual(screen_);
     if (!visual) throw std::runtime_error("the display offers no depth-32 TrueColor visual");
     const xcb_colormap_t colormap = xcb_generate_id(conn_);
@@ -93,36 +93,37 @@ xcb_window_t XConnection::CreateWindow(const WindowSpec& spec, xcb_window_t pare
           xcb_create_colormap_checked(conn_, XCB_COLORMAP_ALLOC_NONE, colormap, root(),
                                       visual->visual_id),
           "CreateColormap");
-    const uint32_t values[] = {0, 0, spec.eventMask, spec.doNotPropagate, colormap};
+    const uint32_t values[] = {0, 0, options.eventMask, options.doNotPropagate, colormap};
     check(conn_,
-          xcb_create_window_checked(conn_, 32, id, parent, spec.x, spec.y, spec.width, spec.height,
-                                    0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual->visual_id,
+          xcb_create_window_checked(conn_, 32, id, parent, options.x, options.y, options.width,
+                                    options.height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                    visual->visual_id,
                                     XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK |
                                         XCB_CW_DONT_PROPAGATE | XCB_CW_COLORMAP,
                                     values),
           "CreateWindow (ARGB)");
   } else {
-    const uint32_t values[] = {screen_->white_pixel, spec.eventMask, spec.doNotPropagate};
+    const uint32_t values[] = {screen_->white_pixel, options.eventMask, options.doNotPropagate};
     check(conn_,
           xcb_create_window_checked(
-              conn_, XCB_COPY_FROM_PARENT, id, parent, spec.x, spec.y, spec.width, spec.height, 0,
-              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+              conn_, XCB_COPY_FROM_PARENT, id, parent, options.x, options.y, options.width,
+              options.height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
               XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_DONT_PROPAGATE, values),
           "CreateWindow");
   }
-  if (spec.map) xcb_map_window(conn_, id);
+  if (options.map) xcb_map_window(conn_, id);
   Sync();
   return id;
 }
 
 xcb_window_t XConnection::CreateHostWindow(uint16_t width, uint16_t height, bool argb) {
-  WindowSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.argb = argb;
-  spec.eventMask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-                   XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-  return CreateWindow(spec);
+  WindowOptions options;
+  options.width = width;
+  options.height = height;
+  options.argb = argb;
+  options.eventMask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                      XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  return CreateWindow(options);
 }
 
 void XConnection::Destroy(xcb_window_t window) {
@@ -342,12 +343,12 @@ std::vector<xcb_window_t> TreeBelow(xcb_window_t window) {
 
 ClipboardPeer::ClipboardPeer() : x_(XConnection::Connect()) {
   if (!x_) throw std::runtime_error("cannot connect to the X server");
-  WindowSpec spec;
-  spec.width = 1;
-  spec.height = 1;
-  spec.map = false;
-  spec.eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  window_ = x_->CreateWindow(spec);
+  WindowOptions options;
+  options.width = 1;
+  options.height = 1;
+  options.map = false;
+  options.eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  window_ = x_->CreateWindow(options);
   clipboard_ = x_->Atom("CLIPBOARD");
   utf8_ = x_->Atom("UTF8_STRING");
   targets_ = x_->Atom("TARGETS");

@@ -38,7 +38,7 @@ struct FreeDeleter {
 template <typename T>
 using XReply = std::unique_ptr<T, FreeDeleter>;
 
-struct WindowSpec {
+struct WindowOptions {
   int16_t x = 0;
   int16_t y = 0;
   uint16_t width = 200;
@@ -65,7 +65,7 @@ class XConnection {
 
   xcb_atom_t Atom(const std::string& name);
   // A window of this client (a child of the root unless `parent` is given), checked.
-  xcb_window_t CreateWindow(const WindowSpec& spec, xcb_window_t parent = 0);
+  xcb_window_t CreateWindow(const WindowOptions& options, xcb_window_t parent = 0);
   // A mapped host window that selects keys, structure and XEmbed-relevant events.
   xcb_window_t CreateHostWindow(uint16_t width, uint16_t height, bool argb = false);
   void Destroy(xcb_window_t window);

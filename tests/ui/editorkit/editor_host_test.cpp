@@ -311,7 +311,7 @@ TEST_P(HostBehaviour, AttachWithoutFrameRunLoopOrTimer) {
 // A parent that does not exist and an InputOnly parent: the attach fails
 // with no timer and no window left.
 TEST_P(HostBehaviour, AttachToABadParent) {
-  x11::WindowSpec inputOnly;
+  x11::WindowOptions inputOnly;
   inputOnly.inputOnly = true;
   const xcb_window_t inputOnlyParent = x->CreateWindow(inputOnly);
   const xcb_window_t missing = xcb_generate_id(x->conn());

@@ -82,9 +82,9 @@ TEST_F(ClipboardTest, LosingTheSelectionStopsTheOffer) {
   ASSERT_TRUE(win->SetClipboardText("mine").ok());
   ASSERT_TRUE(peer->Own(Offer::Both, "theirs"));
   // A client that still takes us for the owner asks us directly: refused.
-  x11::WindowSpec spec;
-  spec.map = false;
-  const xcb_window_t requestor = host->CreateWindow(spec);
+  x11::WindowOptions options;
+  options.map = false;
+  const xcb_window_t requestor = host->CreateWindow(options);
   xcb_selection_request_event_t r{};
   r.response_type = XCB_SELECTION_REQUEST;
   r.owner = id;

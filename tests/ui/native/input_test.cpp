@@ -312,10 +312,10 @@ TEST_F(InputTest, KeysSentBackByTheHostAreDropped) {
 TEST_F(InputTest, AutoRepeatKeepsTheFirstTarget) {
   // host window (selects keys) > middle window (selects nothing yet) > editor window
   parent = host->CreateHostWindow(200, 200);
-  x11::WindowSpec spec;
-  spec.width = 160;
-  spec.height = 160;
-  const xcb_window_t middle = host->CreateWindow(spec, parent);
+  x11::WindowOptions options;
+  options.width = 160;
+  options.height = 160;
+  const xcb_window_t middle = host->CreateWindow(options, parent);
   OpenIn(middle);
   const uint8_t a = host->KeycodeOf(kXK_a);
 
@@ -352,7 +352,7 @@ TEST_F(InputTest, AutoRepeatKeepsTheFirstTarget) {
 TEST_F(InputTest, ForwardingTargetWhenNoAncestorSelectsKeys) {
   // No ancestor selects keys: the key goes to the direct parent with mask 0, which delivers it
   // to the parent's creator (the host connection) all the same.
-  x11::WindowSpec plain;
+  x11::WindowOptions plain;
   plain.width = 200;
   plain.height = 200;
   parent = host->CreateWindow(plain);
@@ -369,11 +369,11 @@ TEST_F(InputTest, ForwardingTargetWhenNoAncestorSelectsKeys) {
 TEST_F(InputTest, ForwardingStopsAtAWindowThatBlocksKeys) {
   // host window (selects keys) > blocker (does not propagate KeyPress) > editor window
   parent = host->CreateHostWindow(200, 200);
-  x11::WindowSpec spec;
-  spec.width = 160;
-  spec.height = 160;
-  spec.doNotPropagate = XCB_EVENT_MASK_KEY_PRESS;
-  const xcb_window_t blocker = host->CreateWindow(spec, parent);
+  x11::WindowOptions options;
+  options.width = 160;
+  options.height = 160;
+  options.doNotPropagate = XCB_EVENT_MASK_KEY_PRESS;
+  const xcb_window_t blocker = host->CreateWindow(options, parent);
   OpenIn(blocker);
   const uint8_t a = host->KeycodeOf(kXK_a), c = host->KeycodeOf(kXK_c);
   host->SendKey(id, a, true, 10);

@@ -46,7 +46,7 @@ int mismatches(x11::XConnection& x, xcb_window_t window, const std::vector<uint8
 
 TEST_F(NativeWindowTest, OpenRefusesBadArguments) {
   parent = host->CreateHostWindow(100, 100);
-  x11::WindowSpec inputOnly;
+  x11::WindowOptions inputOnly;
   inputOnly.inputOnly = true;
   const xcb_window_t inputOnlyParent = host->CreateWindow(inputOnly);
   const xcb_window_t missing = xcb_generate_id(host->conn());  // never created

@@ -1,13 +1,10 @@
 #include "chart.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "../../common/failure.h"
-#include "../../common/temp_output.h"
+#include "../png_file.h"
 #include "ui/skin/embedded_fonts.h"
 #include "ui/skin/surface.h"
 
@@ -131,37 +128,18 @@ void Figure::Text(double x, double y, const std::string& text, double points, Rg
 }
 
 void Figure::SavePng(const std::string& path) {
-  TempOutput out(path);
-  FILE* file = fdopen(out.ReleaseFd(), "wb");
-  if (file == nullptr) Fail("cannot write " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    Fail("cannot encode " + path);
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width()), static_cast<png_uint_32>(height()), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
   // The figure is opaque, so its premultiplied pixels are plain RGB.
-  std::vector<png_byte> row(static_cast<size_t>(width()) * 3);
+  RgbPicture picture;
+  picture.width = width();
+  picture.height = height();
+  picture.rgb.resize(static_cast<size_t>(width()) * height() * 3);
   const auto& bytes = image_.bytes();
-  for (int y = 0; y < height(); ++y) {
-    const uint8_t* src = bytes.data() + static_cast<size_t>(y) * width() * 4;
-    for (int x = 0; x < width(); ++x) {
-      row[3 * x] = src[4 * x];
-      row[3 * x + 1] = src[4 * x + 1];
-      row[3 * x + 2] = src[4 * x + 2];
-    }
-    png_write_row(png, row.data());
+  for (size_t i = 0, n = static_cast<size_t>(width()) * height(); i < n; ++i) {
+    picture.rgb[3 * i] = bytes[4 * i];
+    picture.rgb[3 * i + 1] = bytes[4 * i + 1];
+    picture.rgb[3 * i + 2] = bytes[4 * i + 2];
   }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) Fail("cannot write " + path);
-  out.Commit();
+  WritePng(path, picture);
 }
 
 Panel::Panel(Figure& figure, double x, double y, double width, double height, Axis xAxis,
