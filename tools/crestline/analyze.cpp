@@ -42,9 +42,8 @@ constexpr Rgba kAlias{210, 40, 40, 255};
 double parseRate(const Options& o) {
   if (!o.Has("rate")) return 44100;
   const std::string text = o.Get("rate");
-  char* end = nullptr;
-  const double r = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != 0 || !(r >= 8000 && r <= 384000) || r != std::floor(r)) {
+  double r = 0;
+  if (!ParseDecimal(text, &r) || !(r >= 8000 && r <= 384000) || r != std::floor(r)) {
     Fail("invalid sample rate \"" + text + "\" (a whole number of Hz, 8000..384000)");
   }
   return r;

@@ -1,8 +1,23 @@
 #include "options.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
 #include "../common/failure.h"
 
 namespace kestrel::tools {
+
+bool ParseDecimal(const std::string& text, double* out) {
+  if (text.empty()) return false;
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(begin, &end);
+  if (end != begin + text.size() || errno == ERANGE || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
 
 std::string Options::Get(const std::string& name, const std::string& fallback) const {
   auto it = values.find(name);

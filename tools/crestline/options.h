@@ -26,6 +26,10 @@ struct Options {
   const std::vector<std::string>& All(const std::string& name) const;
 };
 
+// A whole text that is one finite decimal number (leading blanks allowed, as
+// strtod takes them; nothing after it); false for anything else.
+bool ParseDecimal(const std::string& text, double* out);
+
 // Throws Failure for an unknown option, a missing value or a repeated single
 // option; `command` names the subcommand in the messages.
 Options ParseOptions(const std::string& command, const std::vector<std::string>& args,

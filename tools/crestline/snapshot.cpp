@@ -29,9 +29,8 @@ constexpr auto kSettleTime = std::chrono::seconds(3);
 double parseScale(const Options& o) {
   if (!o.Has("scale")) return 1;
   const std::string text = o.Get("scale");
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != 0 || !std::isfinite(v) || v <= 0) {
+  double v = 0;
+  if (!ParseDecimal(text, &v) || v <= 0) {
     Fail("invalid scale \"" + text + "\" (a content scale factor such as 1, 1.5 or 2)");
   }
   return v;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include "../common/failure.h"
+#include "options.h"
 
 namespace kestrel::tools {
 namespace {
@@ -21,18 +21,6 @@ std::string trim(const std::string& s) {
 std::string lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-// A whole-text finite decimal number.
-bool parseNumber(const std::string& text, double* out) {
-  if (text.empty()) return false;
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  double v = std::strtod(begin, &end);
-  if (end != begin + text.size() || errno == ERANGE || !std::isfinite(v)) return false;
-  *out = v;
-  return true;
 }
 
 bool parseIndex(const std::string& text, long* out) {
@@ -133,13 +121,13 @@ double ParseParamValue(const Instance& instance, const ParameterDescription& p,
   if (text.empty()) refuse(instance, p, text);
 
   double v = 0;
-  if (text.back() == 'n' && parseNumber(trim(text.substr(0, text.size() - 1)), &v)) {
+  if (text.back() == 'n' && ParseDecimal(trim(text.substr(0, text.size() - 1)), &v)) {
     if (v < 0 || v > 1) refuse(instance, p, text);
     return v;
   }
   const std::string bare = withoutUnit(p, text);
   double plain = 0;
-  if (!isList(p) && parseNumber(bare, &plain)) {
+  if (!isList(p) && ParseDecimal(bare, &plain)) {
     if (!plainNumberFits(instance, p, plain) || !pluginValue(instance, p, bare, &v)) {
       refuse(instance, p, text);
     }
@@ -167,7 +155,7 @@ AutomationPoint ParseAutomationPoint(const Instance& instance, const std::string
   ParameterDescription param = FindParameter(instance, text.substr(0, c1));
   double seconds = 0;
   std::string secText = trim(text.substr(c1 + 1, c2 - c1 - 1));
-  if (!parseNumber(secText, &seconds) || seconds < 0) {
+  if (!ParseDecimal(secText, &seconds) || seconds < 0) {
     Fail("invalid time \"" + secText + "\" in --automate " + text + " (seconds, 0 or more)");
   }
   AutomationPoint p;
