@@ -55,11 +55,20 @@ bool WaitUntil(const std::function<bool()>& step, std::chrono::milliseconds time
 }
 
 std::unique_ptr<XConnection> XConnection::Connect() {
-  xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(conn)) {
-    xcb_disconnect(conn);
-    return nullptr;
-  }
+  // A server whose last client has just gone resets itself (Xvfb without
+  // -noreset) and refuses connections meanwhile: the previous test's
+  // disconnect can leave the next test's connect in that gap.
+  xcb_connection_t* conn = nullptr;
+  WaitUntil(
+      [&conn] {
+        conn = xcb_connect(nullptr, nullptr);
+        if (!xcb_connection_has_error(conn)) return true;
+        xcb_disconnect(conn);
+        conn = nullptr;
+        return false;
+      },
+      5s);
+  if (conn == nullptr) return nullptr;
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
   return std::unique_ptr<XConnection>(new XConnection(conn, screen));
 }
