@@ -111,6 +111,7 @@ xcb_window_t XConnection::CreateWindow(const WindowOptions& options, xcb_window_
                                         XCB_CW_DONT_PROPAGATE | XCB_CW_COLORMAP,
                                     values),
           "CreateWindow (ARGB)");
+    colormaps_[id] = colormap;
   } else {
     const uint32_t values[] = {screen_->white_pixel, options.eventMask, options.doNotPropagate};
     check(conn_,
@@ -137,6 +138,10 @@ xcb_window_t XConnection::CreateHostWindow(uint16_t width, uint16_t height, bool
 
 void XConnection::Destroy(xcb_window_t window) {
   xcb_destroy_window(conn_, window);
+  if (auto it = colormaps_.find(window); it != colormaps_.end()) {
+    xcb_free_colormap(conn_, it->second);
+    colormaps_.erase(it);
+  }
   Sync();
 }
 

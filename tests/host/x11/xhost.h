@@ -121,6 +121,8 @@ class XConnection {
   xcb_connection_t* conn_;
   const xcb_screen_t* screen_;
   std::vector<XReply<xcb_generic_event_t>> kept_;
+  // The colormap of each ARGB window, freed with the window.
+  std::map<xcb_window_t, xcb_colormap_t> colormaps_;
 };
 
 // Every window below `window` (children, their children, ...), from a fresh connection.
