@@ -119,6 +119,23 @@ void composite(pixman_op_t op, const Surface& target, const Surface& source, uin
                            r.x0 - target.x, r.y0 - target.y, r.width(), r.height());
 }
 
+// Pixels of floats in [0, 255] as bytes, each channel truncated.
+void toBytes(const Pixel* in, int n, uint8_t* out) {
+  int x = 0;
+#ifdef __SSE2__
+  for (; x + 4 <= n; x += 4) {
+    __m128 p[4];
+    std::memcpy(p, in + x, sizeof p);
+    const __m128i lo = _mm_packs_epi32(_mm_cvttps_epi32(p[0]), _mm_cvttps_epi32(p[1]));
+    const __m128i hi = _mm_packs_epi32(_mm_cvttps_epi32(p[2]), _mm_cvttps_epi32(p[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < n; ++x) {
+    for (int c = 0; c < 4; ++c) out[x * 4 + c] = static_cast<uint8_t>(in[x][c]);
+  }
+}
+
 }  // namespace
 
 void CopyOnto(const Surface& target, const Surface& source) {
@@ -233,7 +250,6 @@ void Resample(const Surface& target, const painter::Image& source, Kernel kernel
       for (int k = 0; k < n; ++k) sum += lineWeight[k] * lines[k][x];
       acc[x] = sum;
     }
-    uint8_t* out = dst.row(y);
     for (int x = 0; x < w; ++x) {
       // The cubic's lobes can leave the range; a premultiplied colour never
       // exceeds its alpha.
@@ -242,12 +258,9 @@ void Resample(const Surface& target, const painter::Image& source, Kernel kernel
       v = v > top ? top : v;
       const float a = v[3];
       const Pixel alpha{a, a, a, 256};
-      v = v > alpha ? alpha : v;
-      out[x * 4] = static_cast<uint8_t>(v[0]);
-      out[x * 4 + 1] = static_cast<uint8_t>(v[1]);
-      out[x * 4 + 2] = static_cast<uint8_t>(v[2]);
-      out[x * 4 + 3] = static_cast<uint8_t>(a);
+      acc[x] = v > alpha ? alpha : v;
     }
+    toBytes(acc.data(), w, dst.row(y));
   }
 }
 
