@@ -3,10 +3,9 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <vector>
 
-#include "raster.h"
+#include "../common/png_writer.h"
 #include "ui/skin/brush.h"
 #include "ui/skin/compose.h"
 #include "ui/skin/embedded_fonts.h"
@@ -154,7 +153,7 @@ int Preview(const std::filesystem::path& images, double scale, const std::filesy
   engraved("4\u00d7", 311, 210, 20);
   engraved("16", 311, 336, 20);
   engraved("OFF", sw - 108, 433, 24);
-  WritePng(out, img.width(), img.height(), img.bytes().data(), true);
+  kestrel::tools::WritePng(out, {img.bytes().data(), img.width(), img.height(), true});
   return 0;
 }
 

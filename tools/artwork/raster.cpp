@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
+
+#include "../common/png_writer.h"
 
 namespace artwork {
 
@@ -32,21 +33,9 @@ std::vector<uint8_t> Raster::bytes(bool withAlpha) const {
   return bytes;
 }
 
-void WritePng(const std::string& path, int width, int height, const uint8_t* pixels,
-              bool withAlpha) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr)) {
-    throw std::runtime_error(path + ": " + image.message);
-  }
-}
-
 void Raster::write(const std::string& path, bool withAlpha) const {
   const std::vector<uint8_t> data = bytes(withAlpha);
-  WritePng(path, w_, h_, data.data(), withAlpha);
+  kestrel::tools::WritePng(path, {data.data(), w_, h_, withAlpha});
 }
 
 int Raster::differenceFrom(const std::string& path, bool withAlpha) const {

@@ -26,11 +26,6 @@ inline Colour rgb(int r, int g, int b) {
   return {r / 255.0, g / 255.0, b / 255.0};
 }
 
-// Writes 8-bit pixels, rows packed, RGBA or (without alpha) RGB, as a PNG;
-// throws on failure.
-void WritePng(const std::string& path, int width, int height, const uint8_t* pixels,
-              bool withAlpha);
-
 class Raster {
  public:
   Raster(int width, int height) : w_(width), h_(height), px_(size_t(width) * height) {}

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "../common/failure.h"
+#include "../common/png_writer.h"
 #include "commands.h"
-#include "png_file.h"
 #include "setup.h"
 #include "view_host.h"
 #include "x_capture.h"
@@ -97,7 +97,7 @@ void RunSnapshot(const std::vector<std::string>& args) {
   editor.Remove();
   if (!refused.empty()) Fail(refused);
 
-  WritePng(o.Get("out"), *shown);
+  WritePng(o.Get("out"), {shown->rgb.data(), shown->width, shown->height, false});
   std::printf("wrote the editor of \"%s\" (%dx%d pixels, content scale %g) to %s\n",
               cls.name.c_str(), shown->width, shown->height, scale, o.Get("out").c_str());
 }

@@ -12,10 +12,18 @@
 
 #include <cstdint>
 #include <string>
-
-#include "png_file.h"
+#include <vector>
 
 namespace kestrel::tools {
+
+// An opaque picture, 8-bit red, green, blue per pixel, rows top to bottom.
+struct RgbPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> rgb;  // width * height * 3
+
+  bool operator==(const RgbPicture&) const = default;
+};
 
 class CaptureWindow {
  public:

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cctype>
 #include <cmath>
+#include <future>
 #include <numbers>
 #include <tuple>
 
@@ -231,6 +232,18 @@ void Studio::preparePlate(const Surface& image, double scale) {
   Brush& b = *brush_;
   Brush& labels = *labels_;
 
+  // The sprites decode on a second thread while this one decodes and
+  // resamples the plate (once per process: later editors find them decoded).
+  // It is joined below, before the first sprite is drawn; a decoding failure
+  // there is thrown here.
+  std::future<void> sprites = std::async([legacy = p_.Legacy()] {
+    for (const Picture pic :
+         {Picture::GainCap, Picture::BlueCap, Picture::SageCap, Picture::Button}) {
+      Decoded(pic);
+    }
+    if (!legacy) Decoded(Picture::LampOff);
+  });
+
   plate_ = painter::ImageBuffer(bounds.width(), bounds.height());
   const Surface plate(plate_.view(), bounds.x0, bounds.y0);
   skin::Resample(plate, painter::ReadView(Decoded(Picture::Steel)), skin::Kernel::CatmullRom);
@@ -285,6 +298,7 @@ void Studio::preparePlate(const Surface& image, double scale) {
         tip - 11, 193, 11, 14);
   }
 
+  sprites.get();
   for (const Knob& k : knobs) {
     if (k.gain()) {
       engraved(labels, plate, kWhite, upper(k.label), k.x, k.valueY - 26, 25);

@@ -1,9 +1,13 @@
 #include "ui/skin/compose.h"
 
 #include <pixman.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace kestrel::skin {
@@ -44,6 +48,25 @@ double triangle(double x) {
 
 // One RGBA pixel as a vector of four floats (GCC and Clang vector extension).
 typedef float Pixel __attribute__((vector_size(16)));
+// A row of `n` pixels' bytes as float pixels (exact conversions).
+void toFloats(const uint8_t* in, int n, Pixel* out) {
+  int x = 0;
+#ifdef __SSE2__
+  const __m128i z = _mm_setzero_si128();
+  for (; x + 4 <= n; x += 4) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x * 4));
+    const __m128i lo = _mm_unpacklo_epi8(b, z), hi = _mm_unpackhi_epi8(b, z);
+    const __m128 p[4] = {
+        _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, z)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, z)),
+        _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, z)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, z))};
+    std::memcpy(out + x, p, sizeof p);
+  }
+#endif
+  for (; x < n; ++x) {
+    const uint8_t* p = in + x * 4;
+    out[x] = Pixel{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
+  }
+}
 
 // The taps of a whole-image resize along one axis: for each output pixel the
 // first of `width` consecutive source indices (which may lie past the edges:
@@ -96,6 +119,23 @@ void composite(pixman_op_t op, const Surface& target, const Surface& source, uin
                            r.x0 - target.x, r.y0 - target.y, r.width(), r.height());
 }
 
+// Pixels of floats in [0, 255] as bytes, each channel truncated.
+void toBytes(const Pixel* in, int n, uint8_t* out) {
+  int x = 0;
+#ifdef __SSE2__
+  for (; x + 4 <= n; x += 4) {
+    __m128 p[4];
+    std::memcpy(p, in + x, sizeof p);
+    const __m128i lo = _mm_packs_epi32(_mm_cvttps_epi32(p[0]), _mm_cvttps_epi32(p[1]));
+    const __m128i hi = _mm_packs_epi32(_mm_cvttps_epi32(p[2]), _mm_cvttps_epi32(p[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < n; ++x) {
+    for (int c = 0; c < 4; ++c) out[x * 4 + c] = static_cast<uint8_t>(in[x][c]);
+  }
+}
+
 }  // namespace
 
 void CopyOnto(const Surface& target, const Surface& source) {
@@ -111,48 +151,105 @@ void Resample(const Surface& target, const painter::Image& source, Kernel kernel
   if (dst.empty() || source.empty()) return;
   // Separable: each output row is the vertical mix of source rows already
   // mixed horizontally; those rows are kept in a ring as the output moves down.
-  // A pixel is one vector of four floats (R, G, B, A).
+  // A pixel is one vector of four floats (R, G, B, A). Every output pixel
+  // adds its taps in order from zero, so the result does not depend on how
+  // the loops below are arranged.
   const Taps cols = taps(kernel, source.width(), dst.width());
   const Taps rows = taps(kernel, source.height(), dst.height());
   const int w = dst.width();
   const int sw = source.width(), sh = source.height();
+  // The horizontal weights, each repeated in all four lanes of a pixel.
+  std::vector<Pixel> colWeight(cols.weight.size());
+  for (size_t i = 0; i < cols.weight.size(); ++i) {
+    const float v = cols.weight[i];
+    colWeight[i] = Pixel{v, v, v, v};
+  }
   // A source row as floats, its edge pixels repeated `pad` times on each side.
   const int pad = cols.width + 1;
   std::vector<Pixel> padded(sw + 2 * pad);
   std::vector<std::vector<Pixel>> ring(rows.width, std::vector<Pixel>(w));
   std::vector<int> ringRow(rows.width, -1);
-  std::vector<Pixel> acc(w);
 
   auto filteredRow = [&](int sy) -> const Pixel* {
     const int slot = sy % rows.width;
     if (ringRow[slot] == sy) return ring[slot].data();
     const uint8_t* in = source.row(sy);
-    for (int x = -pad; x < sw + pad; ++x) {
-      const uint8_t* p = in + std::clamp(x, 0, sw - 1) * 4;
-      padded[x + pad] = Pixel{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
-    }
+    Pixel* row = padded.data() + pad;
+    toFloats(in, sw, row);
+    std::fill(padded.begin(), padded.begin() + pad, row[0]);
+    std::fill(padded.end() - pad, padded.end(), row[sw - 1]);
     Pixel* out = ring[slot].data();
-    for (int x = 0; x < w; ++x) {
-      const Pixel* from = &padded[cols.first[x] + pad];
-      const float* wt = &cols.weight[static_cast<size_t>(x) * cols.width];
-      Pixel sum{0, 0, 0, 0};
-      for (int k = 0; k < cols.width; ++k) sum += wt[k] * from[k];
-      out[x] = sum;
+    const int n = cols.width;
+    int x = 0;
+    // Four outputs at a time: their sums are independent chains.
+    for (; x + 4 <= w; x += 4) {
+      const Pixel* a = &row[cols.first[x]];
+      const Pixel* b = &row[cols.first[x + 1]];
+      const Pixel* c = &row[cols.first[x + 2]];
+      const Pixel* d = &row[cols.first[x + 3]];
+      const Pixel* wa = &colWeight[static_cast<size_t>(x) * n];
+      const Pixel* wb = wa + n;
+      const Pixel* wc = wb + n;
+      const Pixel* wd = wc + n;
+      Pixel sa{0, 0, 0, 0}, sb{0, 0, 0, 0}, sc{0, 0, 0, 0}, sd{0, 0, 0, 0};
+      for (int k = 0; k < n; ++k) {
+        sa += wa[k] * a[k];
+        sb += wb[k] * b[k];
+        sc += wc[k] * c[k];
+        sd += wd[k] * d[k];
+      }
+      out[x] = sa;
+      out[x + 1] = sb;
+      out[x + 2] = sc;
+      out[x + 3] = sd;
+    }
+    for (; x < w; ++x) {
+      const Pixel* a = &row[cols.first[x]];
+      const Pixel* wa = &colWeight[static_cast<size_t>(x) * n];
+      Pixel sa{0, 0, 0, 0};
+      for (int k = 0; k < n; ++k) sa += wa[k] * a[k];
+      out[x] = sa;
     }
     ringRow[slot] = sy;
     return out;
   };
 
   const Pixel half{0.5f, 0.5f, 0.5f, 0.5f}, zero{0, 0, 0, 0}, top{255, 255, 255, 255};
+  std::vector<const Pixel*> lines(rows.width);
+  std::vector<Pixel> acc(w);
+  std::vector<Pixel> lineWeight(rows.width);
   for (int y = 0; y < dst.height(); ++y) {
-    std::fill(acc.begin(), acc.end(), zero);
+    // The source rows with a weight in this output row (all stay in the
+    // ring: they are distinct modulo its size, or the same row).
+    int n = 0;
     for (int k = 0; k < rows.width; ++k) {
       const float wt = rows.weight[static_cast<size_t>(y) * rows.width + k];
       if (wt == 0) continue;
-      const Pixel* line = filteredRow(std::clamp(rows.first[y] + k, 0, sh - 1));
-      for (int x = 0; x < w; ++x) acc[x] += wt * line[x];
+      lines[n] = filteredRow(std::clamp(rows.first[y] + k, 0, sh - 1));
+      lineWeight[n] = Pixel{wt, wt, wt, wt};
+      ++n;
     }
-    uint8_t* out = dst.row(y);
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+      Pixel s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+      for (int k = 0; k < n; ++k) {
+        const Pixel* line = lines[k] + x;
+        const Pixel wt = lineWeight[k];
+        s0 += wt * line[0];
+        s1 += wt * line[1];
+        s2 += wt * line[2];
+        s3 += wt * line[3];
+      }
+      acc[x] = s0;
+      acc[x + 1] = s1;
+      acc[x + 2] = s2;
+      acc[x + 3] = s3;
+    }
+    for (; x < w; ++x) {
+      Pixel sum = zero;
+      for (int k = 0; k < n; ++k) sum += lineWeight[k] * lines[k][x];
+      acc[x] = sum;
+    }
     for (int x = 0; x < w; ++x) {
       // The cubic's lobes can leave the range; a premultiplied colour never
       // exceeds its alpha.
@@ -161,12 +258,9 @@ void Resample(const Surface& target, const painter::Image& source, Kernel kernel
       v = v > top ? top : v;
       const float a = v[3];
       const Pixel alpha{a, a, a, 256};
-      v = v > alpha ? alpha : v;
-      out[x * 4] = static_cast<uint8_t>(v[0]);
-      out[x * 4 + 1] = static_cast<uint8_t>(v[1]);
-      out[x * 4 + 2] = static_cast<uint8_t>(v[2]);
-      out[x * 4 + 3] = static_cast<uint8_t>(a);
+      acc[x] = v > alpha ? alpha : v;
     }
+    toBytes(acc.data(), w, dst.row(y));
   }
 }
 

@@ -18,6 +18,8 @@ painter::ImageBuffer Picture(std::span<const unsigned char> png) {
     png_image_free(&image);
     throw std::runtime_error("skin: picture: " + why);
   }
+  // Without an alpha channel (or a transparent colour) every pixel is opaque.
+  const bool opaque = (image.format & PNG_FORMAT_FLAG_ALPHA) == 0;
   image.format = PNG_FORMAT_RGBA;
   painter::ImageBuffer out(static_cast<int>(image.width), static_cast<int>(image.height));
   if (out.bytes().empty() ||
@@ -27,6 +29,7 @@ painter::ImageBuffer Picture(std::span<const unsigned char> png) {
     throw std::runtime_error("skin: picture: " + why);
   }
   // libpng gives straight alpha; every image here is premultiplied.
+  if (opaque) return out;
   for (size_t i = 0; i < out.bytes().size(); i += 4) {
     uint8_t* p = out.bytes().data() + i;
     const unsigned a = p[3];

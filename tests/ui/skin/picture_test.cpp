@@ -10,13 +10,14 @@
 namespace kestrel::skin {
 namespace {
 
-// A PNG of straight-alpha RGBA pixels, made with libpng.
-std::vector<unsigned char> encode(int w, int h, const std::vector<uint8_t>& rgba) {
+// A PNG of straight-alpha RGBA pixels (or RGB ones), made with libpng.
+std::vector<unsigned char> encode(int w, int h, const std::vector<uint8_t>& rgba,
+                                  png_uint_32 format = PNG_FORMAT_RGBA) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = w;
   image.height = h;
-  image.format = PNG_FORMAT_RGBA;
+  image.format = format;
   png_alloc_size_t size = 0;
   EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr));
   std::vector<unsigned char> out(size);
@@ -32,6 +33,14 @@ TEST(Picture, DecodesToPremultipliedRgba) {
   ASSERT_EQ(img.height(), 1);
   EXPECT_EQ(img.view().at(0, 0), (painter::Rgba{200, 100, 50, 255}));
   EXPECT_EQ(img.view().at(1, 0), (painter::Rgba{100, 50, 25, 128}));
+}
+
+// A picture without an alpha channel decodes opaque with its colours as stored.
+TEST(Picture, DecodesAnRgbPictureOpaque) {
+  const std::vector<unsigned char> png = encode(2, 1, {200, 100, 50, 0, 7, 255}, PNG_FORMAT_RGB);
+  painter::ImageBuffer img = Picture(png);
+  EXPECT_EQ(img.view().at(0, 0), (painter::Rgba{200, 100, 50, 255}));
+  EXPECT_EQ(img.view().at(1, 0), (painter::Rgba{0, 7, 255, 255}));
 }
 
 TEST(Picture, BrokenDataThrows) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "../png_file.h"
+#include "../../common/png_writer.h"
 #include "ui/skin/embedded_fonts.h"
 #include "ui/skin/surface.h"
 
@@ -129,17 +129,14 @@ void Figure::Text(double x, double y, const std::string& text, double points, Rg
 
 void Figure::SavePng(const std::string& path) {
   // The figure is opaque, so its premultiplied pixels are plain RGB.
-  RgbPicture picture;
-  picture.width = width();
-  picture.height = height();
-  picture.rgb.resize(static_cast<size_t>(width()) * height() * 3);
+  std::vector<uint8_t> rgb(static_cast<size_t>(width()) * height() * 3);
   const auto& bytes = image_.bytes();
-  for (size_t i = 0, n = static_cast<size_t>(width()) * height(); i < n; ++i) {
-    picture.rgb[3 * i] = bytes[4 * i];
-    picture.rgb[3 * i + 1] = bytes[4 * i + 1];
-    picture.rgb[3 * i + 2] = bytes[4 * i + 2];
+  for (size_t i = 0, o = 0; o < rgb.size(); i += 4, o += 3) {
+    rgb[o] = bytes[i];
+    rgb[o + 1] = bytes[i + 1];
+    rgb[o + 2] = bytes[i + 2];
   }
-  WritePng(path, picture);
+  WritePng(path, {rgb.data(), width(), height(), false});
 }
 
 Panel::Panel(Figure& figure, double x, double y, double width, double height, Axis xAxis,
