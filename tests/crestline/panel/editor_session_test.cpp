@@ -53,8 +53,7 @@ struct Session {
 
   bool Start() {
     if (!instance || !instance->ok() || !instance->Start(48000, 256)) return false;
-    if (instance->e().setComponentHandler(instance->controller(), handler.handler()) !=
-        kResultOk) {
+    if (instance->e().setComponentHandler(instance->controller(), handler.handler()) != kResultOk) {
       return false;
     }
     x11::WaitUntil([&] { return (x = x11::XConnection::Connect()) != nullptr; });
@@ -136,9 +135,7 @@ struct Session {
     Key(static_cast<unsigned char>(digit));
     Key(kXkReturn);
   }
-  double Value(uint32_t id) {
-    return instance->e().getParamNormalized(instance->controller(), id);
-  }
+  double Value(uint32_t id) { return instance->e().getParamNormalized(instance->controller(), id); }
 
   testhost::Module module;
   std::unique_ptr<testhost::Instance> instance;
@@ -165,8 +162,8 @@ class AudioThread {
           for (int64_t k = 0; !stop_.load(); ++k) {
             buffers.FillInput(k % 3 == 0 ? 1.8f : 0.4f);
             buffers.inputChanges = programs && k % 50 == 49 ? program.changes()
-                                   : k % 5 == 0 ? gain.changes()
-                                                : nullptr;
+                                   : k % 5 == 0             ? gain.changes()
+                                                            : nullptr;
             if (instance.a().process(instance.audio(), buffers.data()) != kResultOk) ++failed_;
             blocks_.fetch_add(1);
           }
@@ -230,9 +227,9 @@ TEST_P(EditorSession, LeavesNoLeaks) {
   ASSERT_EQ(s.instance->c().getState(s.instance->component(), out.stream()), kResultOk);
   testhost::HostStream in(out.data);
   EXPECT_EQ(s.instance->c().setState(s.instance->component(), in.stream()), kResultOk);
-  EXPECT_EQ(s.instance->e().setParamNormalized(s.instance->controller(), kProgramParameterID,
-                                               5 / 8.0),
-            kResultOk);
+  EXPECT_EQ(
+      s.instance->e().setParamNormalized(s.instance->controller(), kProgramParameterID, 5 / 8.0),
+      kResultOk);
   s.frame.Tick(5);
   s.Close();
   ASSERT_TRUE(s.Open());
