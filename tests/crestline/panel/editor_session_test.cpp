@@ -135,6 +135,17 @@ struct Session {
     Key(static_cast<unsigned char>(digit));
     Key(kXkReturn);
   }
+  tresult Scale(float factor) {
+    void* obj = nullptr;
+    if (view->lpVtbl->queryInterface(view, kIPlugViewContentScaleSupportIID.data(), &obj) !=
+        kResultOk) {
+      return kNoInterface;
+    }
+    auto* scale = static_cast<IPlugViewContentScaleSupport*>(obj);
+    const tresult r = scale->lpVtbl->setContentScaleFactor(scale, factor);
+    scale->lpVtbl->release(scale);
+    return r;
+  }
   double Value(uint32_t id) { return instance->e().getParamNormalized(instance->controller(), id); }
 
   testhost::Module module;
@@ -294,6 +305,39 @@ TEST_P(EditorSession, ProgramsSelectedWhileTheEditorTicksAndAudioRuns) {
   // The last program ("Rippler") has an output gain of -2 dB.
   s.frame.Tick(3);
   EXPECT_DOUBLE_EQ(s.Value(kOutputGain), (-2 + 6) / 12.0);
+}
+
+// A project reloaded while the editor is open and the audio thread runs:
+// the component's and the controller's state loaded again and again, and the
+// content scale changed between loads (the panel repaints at a new size).
+// The values end as the state has them.
+TEST_P(EditorSession, StateLoadedAndScaleChangedWhileTheEditorIsOpen) {
+  Session& s = *session;
+  testhost::HostStream saved;
+  ASSERT_EQ(s.instance->c().getState(s.instance->component(), saved.stream()), kResultOk);
+  const double factor = s.Value(kStage1Factor);
+  AudioThread audio(*s.instance, false);
+  ASSERT_TRUE(s.Open());
+  s.TypeFactor('9');
+  EXPECT_TRUE(s.Edited(kStage1Factor));
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    testhost::HostStream component(saved.data), controller(saved.data);
+    EXPECT_EQ(s.instance->c().setState(s.instance->component(), component.stream()), kResultOk);
+    EXPECT_EQ(s.instance->e().setComponentState(s.instance->controller(), controller.stream()),
+              kResultOk);
+    const float f = round % 2 ? 1.0f : 1.5f;
+    ASSERT_EQ(s.Scale(f), kResultOk);
+    const auto w = static_cast<uint16_t>(std::lround(804 * f));
+    EXPECT_TRUE(s.TickUntil([&] {
+      auto g = s.x->GeometrySize(s.child);
+      return g && g->first == w;
+    })) << "the editor window takes the new size";
+    ASSERT_TRUE(audio.Runs());
+  }
+  audio.Stop();
+  EXPECT_EQ(audio.failed(), 0);
+  EXPECT_DOUBLE_EQ(s.Value(kStage1Factor), factor);
 }
 
 }  // namespace
