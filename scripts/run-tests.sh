@@ -20,11 +20,12 @@ cmake --build build-asan -j "$jobs"
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_TSAN=ON \
   -DKESTREL_BUILD_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target component_test crestline_conformance_test
+cmake --build build-tsan -j "$jobs" --target component_test crestline_conformance_test \
+  crestline_editor_session_test
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTREL_FUZZ=ON -DKESTREL_BUILD_BENCH=OFF
-fuzz_targets=(state stream param_text)
+fuzz_targets=(state stream param_text panel_entry)
 cmake --build build-fuzz -j "$jobs" --target "${fuzz_targets[@]/%/_fuzz}"
 
 xvfb_pid=""
@@ -59,14 +60,18 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 build-tsan/tests/framework/component/component_test --gtest_filter='ComponentConcurrency.*' \
   || status=1
 build-tsan/tests/crestline/crestline_conformance_test --gtest_filter='BatteryThreads.*' || status=1
+# The editor opened, ticked, edited through and closed, and programs
+# selected, on the UI thread while the audio thread processes.
+build-tsan/tests/crestline/panel/crestline_editor_session_test --gtest_filter='-*LeavesNoLeaks*' \
+  || status=1
 unset TSAN_OPTIONS
 
-# About 60 s of fuzzing in all. A crash leaves its input in build-fuzz/ (make
-# it a regression test and add it to the corpus).
+# About 60 s of fuzzing in all, shared by the targets. A crash leaves its
+# input in build-fuzz/ (make it a regression test and add it to the corpus).
 for t in "${fuzz_targets[@]}"; do
   work=$(mktemp -d)
   log="build-fuzz/$t.log"
-  if ! ASAN_OPTIONS=detect_leaks=1 "build-fuzz/tests/fuzz/${t}_fuzz" -max_total_time=20 \
+  if ! ASAN_OPTIONS=detect_leaks=1 "build-fuzz/tests/fuzz/${t}_fuzz" -max_total_time=15 \
     -timeout=10 -max_len=2048 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="build-fuzz/$t-" "$work" "tests/fuzz/corpus/$t" >"$log" 2>&1; then
     status=1
