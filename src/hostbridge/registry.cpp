@@ -1,22 +1,32 @@
 #include "hostbridge/registry.h"
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
-
-#include "core/published.h"
 
 namespace kestrel::hostbridge {
 
 namespace {
 
 struct Table {
-  std::vector<componentWrapper*> slots;
+  explicit Table(size_t n) : capacity(n), slots(new std::atomic<componentWrapper*>[n]) {
+    for (size_t i = 0; i < n; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
+  }
+  const size_t capacity;
+  const std::unique_ptr<std::atomic<componentWrapper*>[]> slots;
 };
 
+constexpr size_t kFirstCapacity = 16;
+
 struct Registry {
-  std::mutex mu;  // componentsMu
+  std::mutex mu;  // componentsMu: serialises registration and release
   Handle nextID = 1;
-  Published<Table> table;
+  // Every table ever published, the live one last; under mu. Readers may
+  // still hold a replaced table, so none is freed.
+  std::vector<std::unique_ptr<Table>> tables;
+  std::atomic<Table*> live{nullptr};
+  std::atomic<size_t> length{0};  // highest handle given + 1
 };
 
 Registry& registry() {
@@ -25,15 +35,23 @@ Registry& registry() {
   return *r;
 }
 
-// Under mu.
-void storeComponent(Registry& r, Handle id, componentWrapper* entry) {
-  const Table* current = r.table.unsafeGet();
-  const size_t len = current ? current->slots.size() : 0;
-  auto next = std::make_unique<Table>();
-  next->slots.resize(std::max<size_t>(len, id + 1), nullptr);
-  for (size_t i = 0; i < len; ++i) next->slots[i] = current->slots[i];
-  next->slots[id] = entry;
-  r.table.publish(std::move(next));
+// Under mu. The live table, grown (copied into one of twice the capacity and
+// published) until it has a slot for `id`.
+Table& tableFor(Registry& r, Handle id) {
+  Table* current = r.live.load(std::memory_order_relaxed);
+  if (current != nullptr && id < current->capacity) return *current;
+  size_t capacity = current ? current->capacity : kFirstCapacity;
+  while (capacity <= id) capacity *= 2;
+  auto next = std::make_unique<Table>(capacity);
+  if (current != nullptr) {
+    for (size_t i = 0; i < current->capacity; ++i)
+      next->slots[i].store(current->slots[i].load(std::memory_order_relaxed),
+                           std::memory_order_relaxed);
+  }
+  Table* published = next.get();
+  r.tables.push_back(std::move(next));
+  r.live.store(published, std::memory_order_release);
+  return *published;
 }
 
 }  // namespace
@@ -43,34 +61,33 @@ Handle registerComponent(std::unique_ptr<componentWrapper> entry) {
   std::lock_guard<std::mutex> lock(r.mu);
   const Handle id = r.nextID++;
   entry->id = id;
-  storeComponent(r, id, entry.get());
-  entry.release();
+  tableFor(r, id).slots[id].store(entry.release(), std::memory_order_release);
+  r.length.store(id + 1, std::memory_order_release);
   return id;
 }
 
 std::unique_ptr<componentWrapper> unregisterComponent(Handle id) {
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mu);
-  const Table* current = r.table.unsafeGet();
-  if (current == nullptr || id == 0 || id >= current->slots.size()) return nullptr;
-  componentWrapper* entry = current->slots[id];
+  const Table* current = r.live.load(std::memory_order_relaxed);
+  if (current == nullptr || id == 0 || id >= current->capacity) return nullptr;
+  componentWrapper* entry = current->slots[id].load(std::memory_order_relaxed);
   if (entry == nullptr) return nullptr;
-  storeComponent(r, id, nullptr);
+  // Cleared in the replaced tables too: a reader that still holds one finds
+  // the handle gone as well.
+  for (const auto& t : r.tables)
+    if (id < t->capacity) t->slots[id].store(nullptr, std::memory_order_release);
   return std::unique_ptr<componentWrapper>(entry);
 }
 
 componentWrapper* lookupComponent(Handle id) {
-  if (id == 0) return nullptr;
-  auto guard = registry().table.read();
-  const Table* t = guard.get();
-  if (t == nullptr) return nullptr;
-  if (static_cast<intptr_t>(id) < 0 || id >= t->slots.size()) return nullptr;
-  return t->slots[id];
+  const Table* t = registry().live.load(std::memory_order_acquire);
+  if (t == nullptr || id == 0 || id >= t->capacity) return nullptr;
+  return t->slots[id].load(std::memory_order_acquire);
 }
 
 size_t registryLength() {
-  auto guard = registry().table.read();
-  return guard ? guard->slots.size() : 0;
+  return registry().length.load(std::memory_order_acquire);
 }
 
 }  // namespace kestrel::hostbridge

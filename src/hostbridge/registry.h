@@ -1,10 +1,13 @@
-// The instance registry: handle -> registry entry. The table is copy-on-write:
-// writers (registration and release, serialised by one mutex) publish a new
-// array with one atomic store; a lookup is one atomic load, a bounds check
-// and an indexed read, with no lock. Replaced arrays are freed once no reader
-// can still hold them.
+// The instance registry: handle -> registry entry. Writers (registration and
+// release, serialised by one mutex) store into a table of atomic slots; when a
+// handle outgrows it they publish a copy of twice the capacity with one atomic
+// store. Replaced tables are kept for the life of the process (geometric
+// growth keeps them together below the size of the live one), so a lookup is
+// an acquire load of the table pointer and of one slot: no lock, and nothing
+// shared is written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
@@ -56,9 +59,10 @@ class componentWrapper final : public framework::HostNotifier {
 Handle registerComponent(std::unique_ptr<componentWrapper> entry);
 // Removes the entry of `id` and hands it back; null when there is none.
 std::unique_ptr<componentWrapper> unregisterComponent(Handle id);
-// The live entry of `id`, or null. Lock-free.
+// The live entry of `id`, or null. Any thread; lock-free and writes nothing
+// shared, so audio threads of different instances never contend here.
 componentWrapper* lookupComponent(Handle id);
-// The current table length (slot 0 included); for tests and diagnostics.
+// The highest handle given + 1 (slot 0 included); for tests and diagnostics.
 size_t registryLength();
 
 }  // namespace kestrel::hostbridge

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "hostbridge/bridge.h"
 #include "hostbridge/bridge_view.h"
@@ -161,6 +162,42 @@ TEST_F(Registry, ConcurrentLookupsDuringCreationAndRelease) {
   reader.join();
   EXPECT_EQ(misses.load(), 0);
   cabi::component_release(stable);
+}
+
+// The table grows while a reader looks up entries registered before the
+// growth: every live entry stays found under its own handle, through every
+// copy, and a released one is gone from all of them.
+TEST_F(Registry, GrowthKeepsEveryLiveEntry) {
+  std::vector<cabi::InstanceObject*> early;
+  for (int i = 0; i < 8; ++i) early.push_back(create());
+  std::atomic<bool> stop{false};
+  std::atomic<int> misses{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      for (cabi::InstanceObject* o : early) {
+        componentWrapper* e = lookupComponent(o->bridgeComponent);
+        if (e == nullptr || e->id != o->bridgeComponent) misses++;
+      }
+    }
+  });
+  std::vector<cabi::InstanceObject*> later;
+  for (int i = 0; i < 300; ++i) later.push_back(create());
+  stop = true;
+  reader.join();
+  EXPECT_EQ(misses.load(), 0);
+  EXPECT_EQ(registryLength(), later.back()->bridgeComponent + 1);
+  std::vector<Handle> released;
+  for (size_t i = 0; i < later.size(); i += 2) {
+    released.push_back(later[i]->bridgeComponent);
+    cabi::component_release(later[i]);
+  }
+  for (Handle h : released) EXPECT_EQ(lookupComponent(h), nullptr) << h;
+  for (size_t i = 1; i < later.size(); i += 2) {
+    ASSERT_NE(lookupComponent(later[i]->bridgeComponent), nullptr);
+    EXPECT_EQ(lookupComponent(later[i]->bridgeComponent)->id, later[i]->bridgeComponent);
+    cabi::component_release(later[i]);
+  }
+  for (cabi::InstanceObject* o : early) cabi::component_release(o);
 }
 
 }  // namespace
