@@ -90,11 +90,12 @@ void ProcessAudio(Engine* engine, const ControlArray& controls, SettingsCache& c
     silence(ctx, 0);
     return;
   }
-  const size_t n = framesAvailable(ctx, ctx.NumSamples());
+  const int64_t asked = ctx.NumSamples();
+  const size_t n = framesAvailable(ctx, asked);
   engine->Process(cache.From(controls), ctx.Input[0].data(), ctx.Input[1].data(),
                   ctx.Output[0].data(), ctx.Output[1].data(), n);
   // Samples the host asked for but the input channels could not supply.
-  silence(ctx, n);
+  if (static_cast<int64_t>(n) < asked) silence(ctx, n);
 }
 
 Processor::Processor(bool legacy, EditorFactory editor)
