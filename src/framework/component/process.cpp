@@ -200,16 +200,15 @@ void componentImpl::mapBuses(processState& st, vst3::AudioBusBuffers* host, int3
     if (info == nullptr || !info->Active() || info->ChannelCount != host[b].numChannels) continue;
     // A bus is mapped only with all its channels.
     const int32_t count = info->ChannelCount;
-    view.Channels.clear();
-    if (count <= 0) continue;
     float** ptrs = getChannelBuffers32(&host[b]);
-    if (ptrs == nullptr) continue;
+    if (count > 0 && ptrs == nullptr) continue;
     bool complete = true;
-    for (int32_t c = 0; c < count; ++c) complete &= ptrs[c] != nullptr;
+    for (int32_t c = 0; c < count; ++c) complete = complete && ptrs[c] != nullptr;
     if (!complete) continue;
     // Each channel goes to both lists from registers: copying the bus's
     // part of the flat list back out would load each record right after
     // its two halves were stored, a stall on every channel.
+    view.Channels.clear();
     for (int32_t c = 0; c < count; ++c) {
       const process::Channel channel(ptrs[c], len);
       flat.push_back(channel);
