@@ -48,12 +48,8 @@ fi
 
 status=0
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 || status=1
-# LeakSanitizer's exit-time tracer now and then dies of a signal of its own on a
-# loaded machine after the test itself passed; a case gets a second run, which
-# a real leak or fault fails again.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 \
-  --repeat until-pass:2 || status=1
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 || status=1
 
 # An audio thread processing next to every other host call; any race fails.
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
