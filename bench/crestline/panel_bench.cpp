@@ -30,6 +30,7 @@
 #include "crestline/panel/studio.h"
 #include "crestline/processor.h"
 #include "framework/param/parameter.h"
+#include "panel_states.h"
 
 #ifdef PANEL_BENCH_MODULE
 #include "testhost.h"
@@ -45,17 +46,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 804;
 constexpr int kHeight = 488;
-
-// The states the panel kit hands the skin for the processor's values.
-std::vector<panelkit::State> statesOf(Processor& p) {
-  std::vector<panelkit::State> states;
-  for (const Knob& k : knobs) {
-    const double v = p.Controls()[k.id]->GetNormalized();
-    states.push_back({k.id, v, k.format(v)});
-  }
-  states.push_back({kHardClip, p.Controls()[kHardClip]->GetNormalized(), "Off"});
-  return states;
-}
 
 struct Rig {
   explicit Rig(double scale)

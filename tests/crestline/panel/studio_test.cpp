@@ -15,6 +15,7 @@
 #include "crestline/panel/knobs.h"
 #include "crestline/processor.h"
 #include "framework/param/parameter.h"
+#include "panel_states.h"
 
 namespace kestrel::crestline::panel {
 namespace {
@@ -61,17 +62,6 @@ TEST(CrestlinePanelDotMatrix, CharactersOutsideTheSetAreBlank) {
   EXPECT_EQ(dotColumns(U'8'), (std::array<uint8_t, 5>{0x36, 0x49, 0x49, 0x49, 0x36}));
   EXPECT_EQ(dotColumns(U'\u00D7'), (std::array<uint8_t, 5>{0x44, 0x28, 0x10, 0x28, 0x44}));
   EXPECT_EQ(dotColumns(U'Z'), (std::array<uint8_t, 5>{}));
-}
-
-// The states the panel kit hands the skin for the processor's current values.
-std::vector<panelkit::State> statesOf(Processor& p) {
-  std::vector<panelkit::State> states;
-  for (const Knob& k : knobs) {
-    const double v = p.Controls()[k.id]->GetNormalized();
-    states.push_back({k.id, v, k.format(v)});
-  }
-  states.push_back({kHardClip, p.Controls()[kHardClip]->GetNormalized(), "Off"});
-  return states;
 }
 
 TEST(CrestlinePanelStudio, TheReadoutNamesTheControlLastMovedOrOutputGainAfterAProgram) {
