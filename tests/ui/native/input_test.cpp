@@ -63,6 +63,9 @@ class InputTest : public NativeWindowTest {
 
 TEST_F(InputTest, PointerMotionCrossingAndButtons) {
   Open({100, 100});
+  // From outside the window, so the move in crosses its border wherever an
+  // earlier test left the pointer (one left inside gets its Enter at the map).
+  host->MovePointer(parent, 130, 130);
   host->MovePointer(id, 10, 20);
   ASSERT_TRUE(PumpFor(EventMove));
   EXPECT_GE(Count(EventEnter), 1);
