@@ -321,12 +321,7 @@ void TransformOnto(const Surface& target, const painter::Image& source, const Af
   const int vw = seen.width();
   std::vector<Pixel> src(static_cast<size_t>(vw) * seen.height());
   for (int y = seen.y0; y < seen.y1; ++y) {
-    const uint8_t* row = source.row(y);
-    for (int x = seen.x0; x < seen.x1; ++x) {
-      const uint8_t* p = row + x * 4;
-      src[static_cast<size_t>(y - seen.y0) * vw + (x - seen.x0)] =
-          Pixel{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
-    }
+    toFloats(source.row(y) + seen.x0 * 4, vw, &src[static_cast<size_t>(y - seen.y0) * vw]);
   }
 
   std::vector<float> wx(nx), wy(ny);
