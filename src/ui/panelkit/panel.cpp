@@ -459,9 +459,7 @@ bool Panel::commit() {
 }
 
 double Panel::textWidth(std::u32string_view text) const {
-  std::string utf8;
-  for (char32_t cp : text) utf::AppendUTF8(utf8, cp);
-  return fonts_ ? fonts_->Width(true, utf8, kEntryTextSize) : 0;
+  return fonts_ ? fonts_->Width(true, ToUtf8(text), kEntryTextSize) : 0;
 }
 
 double Panel::EntryOffset(size_t i) const {

@@ -18,12 +18,6 @@ std::u32string decode(std::string_view s) {
   return out;
 }
 
-std::string encode(std::u32string_view s) {
-  std::string out;
-  for (char32_t cp : s) utf::AppendUTF8(out, cp);
-  return out;
-}
-
 // Unicode category Cc.
 bool isControl(char32_t cp) {
   return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
@@ -43,17 +37,17 @@ std::u32string_view trimWhite(std::u32string_view s) {
 
 }  // namespace
 
-TextEntry::TextEntry(std::string_view utf8) : text_(decode(utf8)), before_(encode(text_)) {
+TextEntry::TextEntry(std::string_view utf8) : text_(decode(utf8)), before_(ToUtf8(text_)) {
   caret_ = text_.size();
   anchor_ = 0;
 }
 
 std::string TextEntry::utf8() const {
-  return encode(text_);
+  return ToUtf8(text_);
 }
 
 std::string TextEntry::selectedUtf8() const {
-  return encode(
+  return ToUtf8(
       std::u32string_view(text_).substr(selectionStart(), selectionEnd() - selectionStart()));
 }
 
@@ -99,11 +93,17 @@ void TextEntry::Erase(int direction) {
   caret_ = anchor_ = from;
 }
 
+std::string ToUtf8(std::u32string_view text) {
+  std::string out;
+  for (char32_t cp : text) utf::AppendUTF8(out, cp);
+  return out;
+}
+
 std::string FirstLine(std::string_view text) {
   std::u32string all = decode(text);
   std::u32string_view line = trimWhite(all);
   if (size_t lf = line.find(U'\n'); lf != std::u32string_view::npos) line = line.substr(0, lf);
-  return encode(trimWhite(line));
+  return ToUtf8(trimWhite(line));
 }
 
 }  // namespace kestrel::panelkit
