@@ -1,5 +1,7 @@
 #include "ui/panelkit/host_keys.h"
 
+#include "vst3/abi.h"
+
 namespace kestrel::panelkit {
 
 namespace {
@@ -8,34 +10,34 @@ constexpr uint32_t kNoRawKey = 0xffff;
 
 native::Key namedKey(int16_t code) {
   switch (code) {
-    case 1:
+    case vst3::KEY_BACK:
       return native::KeyBackspace;
-    case 2:
+    case vst3::KEY_TAB:
       return native::KeyTab;
-    case 4:
-    case 19:
+    case vst3::KEY_RETURN:
+    case vst3::KEY_ENTER:
       return native::KeyEnter;
-    case 6:
+    case vst3::KEY_ESCAPE:
       return native::KeyEscape;
-    case 7:
+    case vst3::KEY_SPACE:
       return native::KeySpace;
-    case 9:
+    case vst3::KEY_END:
       return native::KeyEnd;
-    case 10:
+    case vst3::KEY_HOME:
       return native::KeyHome;
-    case 11:
+    case vst3::KEY_LEFT:
       return native::KeyLeft;
-    case 12:
+    case vst3::KEY_UP:
       return native::KeyUp;
-    case 13:
+    case vst3::KEY_RIGHT:
       return native::KeyRight;
-    case 14:
+    case vst3::KEY_DOWN:
       return native::KeyDown;
-    case 15:
+    case vst3::KEY_PAGEUP:
       return native::KeyPageUp;
-    case 16:
+    case vst3::KEY_PAGEDOWN:
       return native::KeyPageDown;
-    case 22:
+    case vst3::KEY_DELETE:
       return native::KeyDelete;
     default:
       return native::KeyNone;
@@ -44,12 +46,17 @@ native::Key namedKey(int16_t code) {
 
 // The character a key code stands for when the host sends none.
 char32_t codeCharacter(int16_t code) {
-  if (code >= 24 && code <= 33) return U'0' + (code - 24);  // numeric pad
-  if (code == 35) return U'+';
-  if (code == 37) return U'-';
-  if (code == 38) return U'.';
-  if (code >= 128 && code <= 137) return U'0' + (code - 128);
-  if (code >= 145 && code <= 170) return U'a' + (code - 145);
+  using namespace vst3;
+  if (code >= KEY_NUMPAD0 && code <= KEY_NUMPAD9) return U'0' + (code - KEY_NUMPAD0);
+  if (code == KEY_ADD) return U'+';
+  if (code == KEY_SUBTRACT) return U'-';
+  if (code == KEY_DECIMAL) return U'.';
+  // Digits and capitals are VKEY_FIRST_ASCII + (c - '0'); a letter stands for its lower case.
+  if (code >= VKEY_FIRST_ASCII && code <= VKEY_FIRST_ASCII + ('Z' - '0')) {
+    const char32_t c = U'0' + (code - VKEY_FIRST_ASCII);
+    if (c <= U'9') return c;
+    if (c >= U'A') return c - U'A' + U'a';
+  }
   return 0;
 }
 
@@ -69,7 +76,7 @@ native::Event HostKeyEvent(uint16_t character, int16_t code, int16_t modifiers) 
   if (c >= 0xD800 && c <= 0xDFFF) c = 0;  // half of a surrogate pair is no character
 
   const bool onlyShift = (e.Mods & ~native::ModShift) == 0;
-  if (code == 7) {
+  if (code == vst3::KEY_SPACE) {
     e.Rune = ' ';
   } else if (c >= 32 && onlyShift) {
     e.Rune = static_cast<int32_t>(c);
