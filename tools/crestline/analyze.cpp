@@ -155,29 +155,36 @@ struct ResponseCurves {
   std::vector<double> hz, db, degrees;
 };
 
+// The bin nearest `hz`, and the response's level in dB at bin `k`.
+size_t binNear(const Response& r, double hz) {
+  return std::min(static_cast<size_t>(std::lround(hz / r.binHz)), r.transfer.size() - 1);
+}
+double levelDb(const Response& r, size_t k) {
+  return 20 * std::log10(std::max(std::abs(r.transfer[k]), 1e-12));
+}
+
 ResponseCurves responseCurves(const Response& r, double rate) {
   ResponseCurves c;
   const double nyquist = rate / 2;
   for (int i = 0; i <= 800; ++i) {
     const double f = 10 * std::pow(nyquist / 10, i / 800.0);
-    const auto k = std::min(static_cast<size_t>(std::lround(f / r.binHz)), r.transfer.size() - 1);
+    const size_t k = binNear(r, f);
     c.hz.push_back(f);
-    c.db.push_back(20 * std::log10(std::max(std::abs(r.transfer[k]), 1e-12)));
+    c.db.push_back(levelDb(r, k));
     c.degrees.push_back(std::arg(r.transfer[k]) * 180 / M_PI);
   }
   return c;
 }
 
 double gainAt(const Response& r, double hz) {
-  const auto k = std::min(static_cast<size_t>(std::lround(hz / r.binHz)), r.transfer.size() - 1);
-  return 20 * std::log10(std::max(std::abs(r.transfer[k]), 1e-12));
+  return levelDb(r, binNear(r, hz));
 }
 
 // The lowest frequency above 1 kHz where the gain is 3 dB below its 1 kHz value.
 double cornerHz(const Response& r) {
   const double ref = gainAt(r, 1000);
   for (size_t k = static_cast<size_t>(1000 / r.binHz); k < r.transfer.size(); ++k) {
-    if (20 * std::log10(std::max(std::abs(r.transfer[k]), 1e-12)) < ref - 3) return k * r.binHz;
+    if (levelDb(r, k) < ref - 3) return k * r.binHz;
   }
   return (r.transfer.size() - 1) * r.binHz;
 }
@@ -355,8 +362,9 @@ void RunAnalyze(const std::vector<std::string>& args) {
       lat.Set("reportedSamples", r.reportedLatency);
       lat.Set("impulsePeakSamples", static_cast<int64_t>(r.response.peakDelay));
       Json& resp = pj.Set("response", Json::Object());
-      resp.Set("gainAt1kHzDb", gainAt(r.response, 1000));
-      resp.Set("minus3dBHz", cornerHz(r.response));
+      const double gain1k = gainAt(r.response, 1000), corner = cornerHz(r.response);
+      resp.Set("gainAt1kHzDb", gain1k);
+      resp.Set("minus3dBHz", corner);
       Json& aliasing = pj.Set("aliasing", Json::Array());
       for (size_t i = 0; i < r.tones.size(); ++i) aliasing.Push(toneJson(r.tones[i], baseline[i]));
       Json& plots = pj.Set("plots", Json::Object());
@@ -380,8 +388,8 @@ void RunAnalyze(const std::vector<std::string>& args) {
       }
       md += "\nLatency: reported " + std::to_string(r.reportedLatency) +
             " samples; the impulse response peaks after " + std::to_string(r.response.peakDelay) +
-            " samples. Gain at 1 kHz " + fixed(gainAt(r.response, 1000), 2) + " dB, -3 dB at " +
-            fixed(cornerHz(r.response), 0) + " Hz.\n\n";
+            " samples. Gain at 1 kHz " + fixed(gain1k, 2) + " dB, -3 dB at " + fixed(corner, 0) +
+            " Hz.\n\n";
       md += "![aliasing](" + r.aliasingPng + ")\n\n![transfer curve](" + r.transferPng +
             ")\n\n![response](" + r.responsePng + ")\n";
       ++measured;

@@ -1,11 +1,7 @@
 // render and demo: stream audio through an instance block by block.
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <map>
 

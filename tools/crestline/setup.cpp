@@ -28,11 +28,11 @@ const ClassDescription& ChooseClass(const Module& module, const Options& options
   return module.FirstEffectClass();
 }
 
-void LoadStateFile(const Module& module, Instance& instance, const std::string& path) {
+std::string LoadStateFile(const Module& module, Instance& instance, const std::string& path) {
   std::string bytes = ReadWholeFile(path);
   if (!IsPresetPath(path) && !LooksLikePreset(bytes)) {
     instance.SetState(bytes);
-    return;
+    return {};
   }
   Preset preset = DecodePreset(bytes, path);
   if (preset.classId != instance.cls().CidString()) {
@@ -49,6 +49,7 @@ void LoadStateFile(const Module& module, Instance& instance, const std::string& 
   if (preset.controllerState && !preset.controllerState->empty()) {
     instance.SetControllerState(*preset.controllerState);
   }
+  return preset.programName;
 }
 
 std::string StateFileBytes(Instance& instance, const std::string& path) {
@@ -61,10 +62,11 @@ std::string StateFileBytes(Instance& instance, const std::string& path) {
   return EncodePreset(preset);
 }
 
-void ConfigureInstance(const Module& module, Instance& instance, const Options& options,
-                       const std::string& stateOption) {
+std::string ConfigureInstance(const Module& module, Instance& instance, const Options& options,
+                              const std::string& stateOption) {
+  std::string presetProgram;
   if (!stateOption.empty() && options.Has(stateOption)) {
-    LoadStateFile(module, instance, options.Get(stateOption));
+    presetProgram = LoadStateFile(module, instance, options.Get(stateOption));
   }
   if (options.Has("program")) instance.SelectProgram(FindProgram(instance, options.Get("program")));
   // Parse every value before setting any, so a refused one changes nothing.
@@ -72,6 +74,7 @@ void ConfigureInstance(const Module& module, Instance& instance, const Options& 
   for (const auto& text : options.All("param"))
     values.push_back(ParseParamAssignment(instance, text));
   for (const auto& a : values) instance.SetNormalized(a.id, a.value);
+  return presetProgram;
 }
 
 }  // namespace kestrel::tools

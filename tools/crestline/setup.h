@@ -14,8 +14,9 @@ namespace kestrel::tools {
 
 const ClassDescription& ChooseClass(const Module& module, const Options& options);
 // Applies --state-in (or `stateOption`), --program and every --param.
-void ConfigureInstance(const Module& module, Instance& instance, const Options& options,
-                       const std::string& stateOption);
+// Returns the program name of a loaded preset file (see LoadStateFile).
+std::string ConfigureInstance(const Module& module, Instance& instance, const Options& options,
+                              const std::string& stateOption);
 
 // A lower-case name of letters, digits and '-' for output files ("Clip Art!"
 // gives "clip-art"); empty when nothing of the name is left.
@@ -23,8 +24,9 @@ std::string FileSafeName(const std::string& name);
 
 // Loads the state file `path` into `instance`: a preset file (by its
 // extension or its header) or the raw component state. A preset of another
-// class, or a damaged one, is refused before anything is loaded.
-void LoadStateFile(const Module& module, Instance& instance, const std::string& path);
+// class, or a damaged one, is refused before anything is loaded. Returns the
+// program name the preset's Info chunk holds; empty for raw state or none.
+std::string LoadStateFile(const Module& module, Instance& instance, const std::string& path);
 // What to write to `path`: a preset file when it ends in ".vstpreset", the
 // raw component state otherwise.
 std::string StateFileBytes(Instance& instance, const std::string& path);

@@ -21,14 +21,12 @@ void RunState(const std::vector<std::string>& args) {
   Module module(o.positional[0]);
   const ClassDescription& cls = ChooseClass(module, o);
   Instance instance(module, cls);
-  ConfigureInstance(module, instance, o, "in");
+  const std::string presetProgram = ConfigureInstance(module, instance, o, "in");
 
   if (o.Has("in")) {
     std::printf("state %s restores:\n", o.Get("in").c_str());
-    if (IsPresetPath(o.Get("in"))) {
-      Preset preset = DecodePreset(ReadWholeFile(o.Get("in")), o.Get("in"));
-      if (!preset.programName.empty())
-        std::printf("preset of program \"%s\"\n", preset.programName.c_str());
+    if (IsPresetPath(o.Get("in")) && !presetProgram.empty()) {
+      std::printf("preset of program \"%s\"\n", presetProgram.c_str());
     }
     std::printf("%4s  %-32s %-20s %s\n", "id", "title", "normalised", "value");
     for (const auto& p : instance.Parameters()) {
