@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include "crestline/engine/clip.h"
+#include "crestline/engine/filter_ops.h"
 #include "crestline/engine/frame.h"
 #include "crestline/quantize.h"
 
@@ -16,31 +17,6 @@ namespace kestrel::crestline {
 static_assert(std::bit_cast<uint64_t>(kDecibelToNeper) == 0x3FBD791C5F888822ULL);
 
 namespace {
-
-// What the pipelined loop needs of a filter class: the bare section cascade
-// (run by the kernels) and what ProcessSample64 or sample does around it.
-template <bool Legacy>
-struct FilterOps;
-
-template <>
-struct FilterOps<false> {
-  using Filter = dsp::StereoButterworthCut;
-  static dsp::StereoSection* sections(Filter& f) { return f.Sections(); }
-  static int order(const Filter& f) { return f.Order(); }
-  static __m128d before(const Filter& f, __m128d x) { return f.ApplyGain(x); }
-  static __m128d after(Filter& f, __m128d y) { return f.Guard(y); }
-  static __m128d alone(Filter& f, __m128d x) { return f.ProcessSample64(x); }
-};
-
-template <>
-struct FilterOps<true> {
-  using Filter = stereoLegacyLowPass;
-  static dsp::StereoSection* sections(Filter& f) { return f.poles.data(); }
-  static int order(const Filter& f) { return f.order; }
-  static __m128d before(const Filter&, __m128d x) { return x; }
-  static __m128d after(Filter&, __m128d y) { return y; }
-  static __m128d alone(Filter& f, __m128d x) { return f.sample(x); }
-};
 
 // Frames in flight between stage 1 and the finished output.
 constexpr size_t kRing = 8;
@@ -100,13 +76,13 @@ struct Stream {
   bool emits() const { return pending && lastSub == 0; }
 
   dsp::CascadePair prepare(const __m128d* source) {
-    return {Ops::sections(up), Ops::sections(down), Ops::order(up),
-            Ops::before(up, upInput(source)), Ops::before(down, downInput())};
+    return {Ops::sections(up), Ops::sections(down), Ops::order(up), Ops::gain(up, upInput(source)),
+            Ops::gain(down, downInput())};
   }
   // Completes a paired tick; true (with frame and value) for a stage output.
   bool finish(dsp::CascadePair& p, size_t& outFrame, __m128d& out) {
-    const __m128d u = Ops::after(up, p.xa);
-    const __m128d d = Ops::after(down, p.xb);
+    const __m128d u = Ops::guard(up, p.xa);
+    const __m128d d = Ops::guard(down, p.xb);
     const bool e = emits();
     outFrame = lastFrame;
     out = d;

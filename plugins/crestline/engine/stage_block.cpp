@@ -1,37 +1,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "crestline/engine/filter_ops.h"
 #include "crestline/engine/stage.h"
 
 namespace kestrel::crestline {
 
 namespace {
-
-// What RunBlock needs of a filter class beyond the section cascade.
-template <bool Legacy>
-struct BlockOps;
-
-template <>
-struct BlockOps<false> {
-  using Filter = dsp::StereoButterworthCut;
-  static constexpr bool kGuarded = true;
-  static dsp::StereoSection* sections(Filter& f) { return f.Sections(); }
-  static int order(const Filter& f) { return f.Order(); }
-  static bool unitGain(const Filter& f) { return f.Gain() == 1.0; }
-  static __m128d gain(const Filter& f, __m128d x) { return f.ApplyGain(x); }
-  static __m128d alone(Filter& f, __m128d x) { return f.ProcessSample64(x); }
-};
-
-template <>
-struct BlockOps<true> {
-  using Filter = stereoLegacyLowPass;
-  static constexpr bool kGuarded = false;
-  static dsp::StereoSection* sections(Filter& f) { return f.poles.data(); }
-  static int order(const Filter& f) { return f.order; }
-  static bool unitGain(const Filter&) { return true; }
-  static __m128d gain(const Filter&, __m128d x) { return x; }
-  static __m128d alone(Filter& f, __m128d x) { return f.sample(x); }
-};
 
 inline __m128d magnitude(__m128d y) {
   return _mm_andnot_pd(_mm_set1_pd(-0.0), y);
@@ -65,7 +40,7 @@ inline __m128d load2(const double* p) {
 template <bool Legacy>
 void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::CascadeKernels& kernels,
                      StageScratch& s) {
-  using Ops = BlockOps<Legacy>;
+  using Ops = FilterOps<Legacy>;
   auto& up = upFilter<Legacy>();
   auto& down = downFilter<Legacy>();
   const size_t f = static_cast<size_t>(factor_);
