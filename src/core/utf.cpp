@@ -79,4 +79,22 @@ std::string UTF16ToUTF8(std::u16string_view s) {
   return out;
 }
 
+std::u32string UTF8ToUTF32(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const auto [cp, len] = DecodeRune(s, i);
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+std::string UTF32ToUTF8(std::u32string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t cp : s) AppendUTF8(out, cp);
+  return out;
+}
+
 }  // namespace kestrel::utf

@@ -26,6 +26,12 @@ std::u16string UTF8ToUTF16(std::string_view s);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string UTF16ToUTF8(std::u16string_view s);
 
+// UTF-8 to code points; invalid bytes become U+FFFD each.
+std::u32string UTF8ToUTF32(std::string_view s);
+
+// Code points to UTF-8 (U+FFFD for surrogates and out-of-range values).
+std::string UTF32ToUTF8(std::u32string_view s);
+
 inline bool IsHighSurrogate(char16_t u) {
   return u >= 0xD800 && u <= 0xDBFF;
 }

@@ -35,4 +35,11 @@ TEST(UTF, UnpairedSurrogatesBecomeReplacement) {
   EXPECT_EQ(UTF16ToUTF8(std::u16string{u'a', 0xD83C}), "a\xEF\xBF\xBD");
 }
 
+TEST(UTF, CodePointsRoundTripAndInvalidBytesBecomeReplacement) {
+  EXPECT_EQ(UTF8ToUTF32("a\xC3\x97\xF0\x9F\x8E\xB9"), (std::u32string{U'a', 0xD7, 0x1F3B9}));
+  EXPECT_EQ(UTF8ToUTF32("a\x80\xE2\x82"), (std::u32string{U'a', 0xFFFD, 0xFFFD, 0xFFFD}));
+  EXPECT_EQ(UTF32ToUTF8(U"a\u00D7\U0001F3B9"), "a\xC3\x97\xF0\x9F\x8E\xB9");
+  EXPECT_EQ(UTF32ToUTF8(std::u32string{0xD800, 0x110000}), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 }  // namespace

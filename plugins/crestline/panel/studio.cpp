@@ -167,12 +167,7 @@ void litLamp(Brush& b, const Surface& img, double x, double level) {
 
 // The readout's dot matrix, centred in the glass.
 void dotMatrix(Brush& b, const Surface& img, std::string_view text) {
-  std::u32string chars;
-  for (size_t i = 0; i < text.size();) {
-    const auto [c, n] = utf::DecodeRune(text, i);
-    chars.push_back(c);
-    i += n;
-  }
+  const std::u32string chars = utf::UTF8ToUTF32(text);
   const double n = static_cast<double>(chars.size());
   if (chars.empty()) return;
   const double pitch = std::min(262 / (6 * n), 2.15);

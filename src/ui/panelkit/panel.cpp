@@ -459,7 +459,7 @@ bool Panel::commit() {
 }
 
 double Panel::textWidth(std::u32string_view text) const {
-  return fonts_ ? fonts_->Width(true, ToUtf8(text), kEntryTextSize) : 0;
+  return fonts_ ? fonts_->Width(true, utf::UTF32ToUTF8(text), kEntryTextSize) : 0;
 }
 
 double Panel::EntryOffset(size_t i) const {

@@ -8,16 +8,6 @@ namespace kestrel::panelkit {
 
 namespace {
 
-std::u32string decode(std::string_view s) {
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    auto [cp, n] = utf::DecodeRune(s, i);
-    out.push_back(cp);
-    i += n;
-  }
-  return out;
-}
-
 // Unicode category Cc.
 bool isControl(char32_t cp) {
   return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
@@ -37,17 +27,18 @@ std::u32string_view trimWhite(std::u32string_view s) {
 
 }  // namespace
 
-TextEntry::TextEntry(std::string_view utf8) : text_(decode(utf8)), before_(ToUtf8(text_)) {
+TextEntry::TextEntry(std::string_view utf8)
+    : text_(utf::UTF8ToUTF32(utf8)), before_(utf::UTF32ToUTF8(text_)) {
   caret_ = text_.size();
   anchor_ = 0;
 }
 
 std::string TextEntry::utf8() const {
-  return ToUtf8(text_);
+  return utf::UTF32ToUTF8(text_);
 }
 
 std::string TextEntry::selectedUtf8() const {
-  return ToUtf8(
+  return utf::UTF32ToUTF8(
       std::u32string_view(text_).substr(selectionStart(), selectionEnd() - selectionStart()));
 }
 
@@ -75,7 +66,7 @@ void TextEntry::Place(size_t i) {
 
 void TextEntry::Insert(std::string_view utf8) {
   std::u32string add;
-  for (char32_t cp : decode(utf8)) {
+  for (char32_t cp : utf::UTF8ToUTF32(utf8)) {
     if (!isControl(cp)) add.push_back(cp);
   }
   const size_t from = selectionStart(), to = selectionEnd();
@@ -93,17 +84,11 @@ void TextEntry::Erase(int direction) {
   caret_ = anchor_ = from;
 }
 
-std::string ToUtf8(std::u32string_view text) {
-  std::string out;
-  for (char32_t cp : text) utf::AppendUTF8(out, cp);
-  return out;
-}
-
 std::string FirstLine(std::string_view text) {
-  std::u32string all = decode(text);
+  std::u32string all = utf::UTF8ToUTF32(text);
   std::u32string_view line = trimWhite(all);
   if (size_t lf = line.find(U'\n'); lf != std::u32string_view::npos) line = line.substr(0, lf);
-  return ToUtf8(trimWhite(line));
+  return utf::UTF32ToUTF8(trimWhite(line));
 }
 
 }  // namespace kestrel::panelkit

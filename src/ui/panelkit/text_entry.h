@@ -47,9 +47,6 @@ class TextEntry {
   std::string before_;
 };
 
-// The UTF-8 form of the code points.
-std::string ToUtf8(std::u32string_view text);
-
 // The first line of pasted text: trimmed, cut before the first line feed,
 // trimmed again.
 std::string FirstLine(std::string_view text);
