@@ -45,9 +45,9 @@ uintptr_t BridgeEditControllerCreateView(uintptr_t component, cabi::PlugView* vi
     auto bridge = std::make_shared<editorViewBridge>(component, nullptr);
     bridge->view = provider->CreateEditor(bridge->makeContext());
     if (!bridge->view) return 0;
-    const framework::EditorSize size = bridge->view->InitialSize();
-    if (size.Width < 1 || size.Height < 1) return 0;
-    bridge->rect = {0, 0, size.Width, size.Height};
+    const auto rect = sizeRect(0, 0, bridge->view->InitialSize());
+    if (!rect) return 0;
+    bridge->rect = *rect;
     if (dynamic_cast<framework::ScalableEditor*>(bridge->view.get()) != nullptr &&
         scalable != nullptr) {
       *scalable = 1;

@@ -128,23 +128,25 @@ std::vector<tresult> PlugFrame::AnswerResizes() {
   return results;
 }
 
-void PlugFrame::fire(ITimerHandler* h) {
+void PlugFrame::round(const std::vector<ITimerHandler*>& handlers) {
+  ++roundDepth;
   // A timer unregistered earlier in this round is not called again. The loop
   // takes no extra reference for the call: without deferRelease, a timer
   // unregistered inside its own onTimer loses the loop's reference there.
-  if (registeredNow(*this, h)) h->lpVtbl->onTimer(h);
+  for (ITimerHandler* h : handlers) {
+    if (registeredNow(*this, h)) h->lpVtbl->onTimer(h);
+  }
+  if (--roundDepth == 0) {
+    for (ITimerHandler* h : deferred) h->lpVtbl->release(h);
+    deferred.clear();
+  }
 }
 
 void PlugFrame::Tick(int times) {
   for (int i = 0; i < times; ++i) {
-    ++roundDepth;
     std::vector<ITimerHandler*> current;
     for (auto& t : timers) current.push_back(t.handler);
-    for (ITimerHandler* h : current) fire(h);
-    if (--roundDepth == 0) {
-      for (ITimerHandler* h : deferred) h->lpVtbl->release(h);
-      deferred.clear();
-    }
+    round(current);
   }
 }
 
@@ -161,7 +163,6 @@ bool PlugFrame::RunFor(std::chrono::milliseconds limit, const std::function<bool
       std::this_thread::sleep_until(next);
       continue;
     }
-    ++roundDepth;
     std::vector<ITimerHandler*> due;
     for (auto& t : timers) {
       if (t.due <= now) {
@@ -169,11 +170,7 @@ bool PlugFrame::RunFor(std::chrono::milliseconds limit, const std::function<bool
         t.due = now + std::chrono::milliseconds(std::max<uint64_t>(t.milliseconds, 1));
       }
     }
-    for (ITimerHandler* h : due) fire(h);
-    if (--roundDepth == 0) {
-      for (ITimerHandler* h : deferred) h->lpVtbl->release(h);
-      deferred.clear();
-    }
+    round(due);
   }
 }
 

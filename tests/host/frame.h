@@ -78,7 +78,9 @@ class PlugFrame : public vst3::IPlugFrame {
   std::vector<pendingResize> pending;
   int roundDepth = 0;
   std::vector<vst3::ITimerHandler*> deferred;
-  void fire(vst3::ITimerHandler* handler);
+  // Calls onTimer on each of `handlers` still registered, then releases the
+  // timers whose release was deferred (once the outermost round has ended).
+  void round(const std::vector<vst3::ITimerHandler*>& handlers);
 };
 
 }  // namespace kestrel::testhost
