@@ -5,7 +5,9 @@
 namespace {
 
 using kestrel::utf::UTF16ToUTF8;
+using kestrel::utf::UTF32ToUTF8;
 using kestrel::utf::UTF8ToUTF16;
+using kestrel::utf::UTF8ToUTF32;
 
 TEST(UTF, RoundTripsEveryEncodedLength) {
   const std::string text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB8";  // A é € 🎸
