@@ -30,6 +30,7 @@ constexpr int32_t kMinOutputEventCapacity = 128;
 componentImpl::componentImpl(std::unique_ptr<framework::Processor> processor)
     : processor_(std::move(processor)) {
   hostCallObserver_ = dynamic_cast<framework::HostCallObserver*>(processor_.get());
+  automationObserver_ = dynamic_cast<framework::AutomationParameterProcessor*>(processor_.get());
   maxBlockSize_ = kInitialBlockSize;
   // Until SetupProcessing there are no bus views, so nothing is mapped.
   state_.publish(makeState(kInitialBlockSize, kInitialBlockSize, registry(), nullptr));

@@ -148,6 +148,9 @@ class componentImpl final : public InstanceCore {
 
   std::unique_ptr<framework::Processor> processor_;
   framework::HostCallObserver* hostCallObserver_ = nullptr;
+  // The processor's automation capability, or null: looked up once, not on
+  // every group of changes the audio thread applies.
+  framework::AutomationParameterProcessor* automationObserver_ = nullptr;
   std::unique_ptr<factoryPrograms> programs_;
   Published<processState> state_;
   std::atomic<bus::Configuration*> busConfig_{nullptr};

@@ -402,7 +402,7 @@ void componentImpl::applyGroup(processState& st, int64_t first, int64_t last) {
       }
     }
   }
-  auto* observer = dynamic_cast<framework::AutomationParameterProcessor*>(processor_.get());
+  framework::AutomationParameterProcessor* observer = automationObserver_;
   for (int64_t k = first; k < last; ++k) {
     const process::ParameterChange& c = changes[k];
     if (programs_ && c.ParamID == programs_->parameterID()) continue;
