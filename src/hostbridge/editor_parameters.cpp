@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/param/normalized.h"
 #include "framework/param/parameter.h"
 #include "vst3/errors.h"
 
@@ -36,8 +37,7 @@ Error wrapperParameters::BeginEdit(uint32_t id) {
 Error wrapperParameters::PerformEdit(uint32_t id, double value) {
   componentWrapper* e = nullptr;
   if (find(id, &e) == nullptr || !std::isfinite(value)) return vst3::ErrInvalidArgument;
-  double clamped = std::clamp(value, 0.0, 1.0);
-  if (clamped == 0) clamped = 0;  // no negative zero towards the host
+  const double clamped = param::ClampNormalized(value);
   if (Error err = e->component()->SetParamNormalized(id, clamped)) return err;
   e->notifyParamPerformEdit(id, clamped);
   return {};

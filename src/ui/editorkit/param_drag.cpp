@@ -1,8 +1,8 @@
 #include "ui/editorkit/param_drag.h"
 
-#include <algorithm>
 #include <cmath>
 
+#include "framework/param/normalized.h"
 #include "ui/editorkit/errors.h"
 
 namespace kestrel::editorkit {
@@ -25,8 +25,7 @@ Error ParamDrag::Begin(uint32_t id, double x, double y) {
 
 void ParamDrag::Set(double value) {
   if (!active_ || std::isnan(value)) return;
-  double v = std::clamp(value, 0.0, 1.0);
-  if (v == 0) v = 0;  // no negative zero
+  const double v = param::ClampNormalized(value);
   value_ = v;
   (void)Params->PerformEdit(id_, v);
 }

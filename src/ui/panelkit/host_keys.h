@@ -5,15 +5,16 @@
 #include <cstdint>
 
 #include "ui/native/event.h"
+#include "vst3/abi.h"
 
 namespace kestrel::panelkit {
 
 // The VST3 modifier bits of a host key.
 enum HostModifier : int16_t {
-  HostShift = 1,
-  HostAlternate = 2,
-  HostCommand = 4,  // the Control key on Linux hosts
-  HostControl = 8,
+  HostShift = vst3::kShiftKey,
+  HostAlternate = vst3::kAlternateKey,
+  HostCommand = vst3::kCommandKey,  // the Control key on Linux hosts
+  HostControl = vst3::kControlKey,
 };
 
 // The key-down event for a host key: its named key, modifiers, character
