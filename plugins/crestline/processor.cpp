@@ -20,12 +20,13 @@ const Error ErrInvalidSampleRate = Error::New("invalid Crestline sample rate");
 
 namespace {
 
-// The number of frames all four channels can supply, at most n.
+// The number of frames the two input and two output channels can supply, at
+// most n.
 size_t framesAvailable(const process::Context& ctx, int64_t n) {
-  size_t frames = n > 0 ? static_cast<size_t>(n) : 0;
-  for (const process::Channel& c : ctx.Input) frames = std::min(frames, c.size());
-  for (const process::Channel& c : ctx.Output) frames = std::min(frames, c.size());
-  return frames;
+  const size_t frames = n > 0 ? static_cast<size_t>(n) : 0;
+  const size_t in = std::min(ctx.Input[0].size(), ctx.Input[1].size());
+  const size_t out = std::min(ctx.Output[0].size(), ctx.Output[1].size());
+  return std::min(frames, std::min(in, out));
 }
 
 void silence(process::Context& ctx, size_t from) {
@@ -66,36 +67,53 @@ Settings SettingsFrom(const ControlArray& controls) {
 }
 
 const Settings& SettingsCache::From(const ControlArray& controls) {
-  std::array<uint64_t, kControlCount> now;
+  countValid_ = false;
   uint64_t moved = valid_ ? 0 : 1;
   for (size_t id = 0; id < kControlCount; ++id) {
-    now[id] = controls[id]->NormalizedBits();
-    moved |= now[id] ^ normalized_[id];
+    moved |= controls[id]->NormalizedBits() ^ normalized_[id];
   }
   if (moved != 0) {
+    // Read again: the settings are made from exactly the values kept.
     std::array<double, kControlCount> normalized;
-    for (size_t id = 0; id < kControlCount; ++id) normalized[id] = std::bit_cast<double>(now[id]);
+    for (size_t id = 0; id < kControlCount; ++id) {
+      normalized_[id] = controls[id]->NormalizedBits();
+      normalized[id] = std::bit_cast<double>(normalized_[id]);
+    }
     settings_ = settingsOf(normalized);
-    normalized_ = now;
     valid_ = true;
   }
   return settings_;
 }
 
-void ProcessAudio(Engine* engine, const ControlArray& controls, SettingsCache& cache,
-                  process::Context& ctx) {
-  const bool controlsPresent =
-      std::all_of(controls.begin(), controls.end(), [](const param::Parameter* p) { return p; });
-  if (engine == nullptr || !controlsPresent || ctx.Input.size() != 2 || ctx.Output.size() != 2) {
+namespace {
+
+// ProcessAudio for nine controls that are all present; `settings` gives the
+// settings they ask for now.
+template <typename SettingsOf>
+void processWithControls(Engine* engine, process::Context& ctx, SettingsOf&& settings) {
+  if (engine == nullptr || ctx.Input.size() != 2 || ctx.Output.size() != 2) {
     silence(ctx, 0);
     return;
   }
   const int64_t asked = ctx.NumSamples();
   const size_t n = framesAvailable(ctx, asked);
-  engine->Process(cache.From(controls), ctx.Input[0].data(), ctx.Input[1].data(),
-                  ctx.Output[0].data(), ctx.Output[1].data(), n);
+  engine->Process(settings(), ctx.Input[0].data(), ctx.Input[1].data(), ctx.Output[0].data(),
+                  ctx.Output[1].data(), n);
   // Samples the host asked for but the input channels could not supply.
   if (static_cast<int64_t>(n) < asked) silence(ctx, n);
+}
+
+}  // namespace
+
+void ProcessAudio(Engine* engine, const ControlArray& controls, SettingsCache& cache,
+                  process::Context& ctx) {
+  const bool controlsPresent =
+      std::all_of(controls.begin(), controls.end(), [](const param::Parameter* p) { return p; });
+  if (!controlsPresent) {
+    silence(ctx, 0);
+    return;
+  }
+  processWithControls(engine, ctx, [&]() -> const Settings& { return cache.From(controls); });
 }
 
 Processor::Processor(bool legacy, EditorFactory editor)
@@ -155,8 +173,14 @@ Error Processor::SetActive(bool active) {
 }
 
 void Processor::ProcessAudio(process::Context& context) {
-  auto engine = engine_.read();
-  crestline::ProcessAudio(engine.get(), controls_, settings_, context);
+  // Audio calls never overlap; the panel's meter reads take ordinary guards.
+  auto engine = engine_.readAsOwner();
+  // The constructor made every control, so none is null, and registered
+  // all of them in params_. The count is loaded before the values (inside
+  // From), as Changes asks.
+  const uint64_t changes = params_->Changes();
+  processWithControls(engine.get(), context,
+                      [&]() -> const Settings& { return settings_.From(controls_, changes); });
 }
 
 void Processor::changeDisplay(uint32_t id) {

@@ -50,11 +50,26 @@ class SettingsCache {
   // Audio thread. The same settings as SettingsFrom(controls); each value is
   // read with one atomic load.
   const Settings& From(const ControlArray& controls);
+  // Audio thread. The same, for controls that all belong to one parameter
+  // registry whose change count (param::Registry::Changes, loaded before
+  // this call) is `changes`: while the count is the one of the last call the
+  // values are not read at all.
+  const Settings& From(const ControlArray& controls, uint64_t changes) {
+    if (changes != changes_ || !countValid_) {
+      From(controls);
+      changes_ = changes;
+      countValid_ = true;
+    }
+    return settings_;
+  }
 
  private:
   std::array<uint64_t, kControlCount> normalized_{};
   Settings settings_{};
+  uint64_t changes_ = 0;
   bool valid_ = false;
+  // changes_ belongs to settings_ (a call without a count clears it).
+  bool countValid_ = false;
 };
 
 // Audio thread. The whole audio routine: silence when `engine` or any control

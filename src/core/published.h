@@ -2,11 +2,16 @@
 // thread, with the replaced objects freed only once no reader can still hold
 // them.
 //
-// Readers bracket their use with a Guard: one atomic increment of the reader
-// count, one atomic load of the pointer, one atomic decrement at the end. A
-// writer swaps the pointer, then waits (yielding, never on the reader's side)
-// until every reader that may have seen the old object has left, and frees it.
-// Readers never wait and never allocate.
+// Readers bracket their use with a guard. A Guard, for any thread and any
+// number of readers at once: one atomic increment of the reader count, one
+// atomic load of the pointer, one atomic decrement at the end. An OwnerGuard,
+// for the one thread that owns the object's hot path (the audio thread of an
+// instance, whose calls never overlap): a store to the owner's own flag, the
+// pointer load and a store at the end, with no locked instruction where the
+// system offers process-wide memory barriers (below). A writer swaps the
+// pointer, then waits (yielding, never on the reader's side) until every
+// reader that may have seen the old object has left, and frees it. Readers
+// never wait and never allocate.
 #pragma once
 
 #include <atomic>
@@ -14,13 +19,63 @@
 #include <memory>
 #include <thread>
 
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace kestrel {
+
+namespace published_detail {
+
+// Whether the writer can make every thread of the process run a full memory
+// barrier (Linux membarrier, private expedited): then the owner reader needs
+// no barrier of its own between announcing itself and loading the pointer.
+// Decided once per process; both sides read the same answer.
+inline bool processBarriers() {
+#if defined(__linux__) && defined(__NR_membarrier)
+  static const bool registered = [] {
+    const long cmds = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+    if (cmds < 0 || (cmds & MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) return false;
+    return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  }();
+  return registered;
+#else
+  return false;
+#endif
+}
+
+// The writer's half: after it returns, every thread of the process has run a
+// full memory barrier since the call began (or this thread has run one and
+// the readers run their own).
+inline void heavyBarrier() {
+#if defined(__linux__) && defined(__NR_membarrier)
+  if (processBarriers() && syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) {
+    return;
+  }
+#endif
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+// The owner reader's half: nothing but a compiler barrier when the writer
+// uses process-wide barriers, a full fence otherwise.
+inline void lightBarrier(bool processWide) {
+  if (processWide) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  } else {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+  }
+}
+
+}  // namespace published_detail
 
 template <typename T>
 class Published {
  public:
-  Published() = default;
-  explicit Published(std::unique_ptr<T> initial) : ptr_(initial.release()) {}
+  Published() : processWide_(published_detail::processBarriers()) {}
+  explicit Published(std::unique_ptr<T> initial)
+      : ptr_(initial.release()), processWide_(published_detail::processBarriers()) {}
   ~Published() { delete ptr_.load(std::memory_order_acquire); }
   Published(const Published&) = delete;
   Published& operator=(const Published&) = delete;
@@ -49,8 +104,43 @@ class Published {
     T* value_ = nullptr;
   };
 
+  // Why an owner guard is safe without a locked instruction. The reader
+  // stores owner_ = 1 (S), then loads the pointer (L); the writer exchanges
+  // the pointer (X), runs the heavy barrier (M), then loads owner_ (W).
+  // membarrier makes every running thread pass a full barrier during M, at
+  // some point of its program: if the reader passed it after S, S is
+  // visible to W, which then waits for the reader's release store of 0
+  // (and so frees the old object only after the reader's last use of it);
+  // if before S, L comes after that barrier and after X (which preceded M),
+  // so L loads the new pointer and the reader never holds the old one.
+  // Without membarrier both sides run a seq_cst fence between their store
+  // and their load, which gives the same either-or.
+  class OwnerGuard {
+   public:
+    explicit OwnerGuard(const Published& p) : p_(&p) {
+      p_->owner_.store(1, std::memory_order_relaxed);
+      published_detail::lightBarrier(p_->processWide_);
+      value_ = p_->ptr_.load(std::memory_order_acquire);
+    }
+    ~OwnerGuard() { p_->owner_.store(0, std::memory_order_release); }
+    OwnerGuard(const OwnerGuard&) = delete;
+    OwnerGuard& operator=(const OwnerGuard&) = delete;
+
+    T* get() const { return value_; }
+    T* operator->() const { return value_; }
+    T& operator*() const { return *value_; }
+    explicit operator bool() const { return value_ != nullptr; }
+
+   private:
+    const Published* p_;
+    T* value_ = nullptr;
+  };
+
   // Lock-free read access for the duration of the guard.
   Guard read() const { return Guard(*this); }
+  // The same for the owner thread: at most one owner guard exists at a
+  // time (calls of the owner never overlap); Guards may exist beside it.
+  OwnerGuard readAsOwner() const { return OwnerGuard(*this); }
 
   // The current pointer without reader protection: only for the writer's own
   // thread, or where the object cannot be replaced concurrently.
@@ -61,15 +151,24 @@ class Published {
   void publish(std::unique_ptr<T> next) {
     T* old = ptr_.exchange(next.release(), std::memory_order_seq_cst);
     if (old == nullptr) return;
-    // A reader that loaded `old` incremented the count before loading; once
-    // the count has been seen at zero after the exchange, none is left.
-    while (readers_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+    // A Guard that loaded `old` incremented the count before loading; once
+    // the count has been seen at zero after the exchange, none is left. For
+    // the owner see OwnerGuard.
+    published_detail::heavyBarrier();
+    while (readers_.load(std::memory_order_seq_cst) != 0 ||
+           owner_.load(std::memory_order_acquire) != 0) {
+      std::this_thread::yield();
+    }
     delete old;
   }
 
  private:
   std::atomic<T*> ptr_{nullptr};
   mutable std::atomic<uint32_t> readers_{0};
+  // The owner reader's flag, written only by the owner thread (its own
+  // cache line work: no locked instruction).
+  mutable std::atomic<uint32_t> owner_{0};
+  const bool processWide_;
 };
 
 }  // namespace kestrel

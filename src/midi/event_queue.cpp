@@ -14,21 +14,8 @@ void EventQueue::AppendAllEvents(std::vector<Event>& out) const {
   out.insert(out.end(), events_.begin(), events_.end());
 }
 
-void EventQueue::Clear() {
-  events_.clear();
-}
-
 void EventQueue::Reserve(size_t n) {
   events_.reserve(n);
-}
-
-size_t EventQueue::Len() const {
-  return events_.size();
-}
-
-void EventBuffer::ClearAll() {
-  Input.Clear();
-  Output.Clear();
 }
 
 }  // namespace kestrel::midi

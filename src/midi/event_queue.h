@@ -21,10 +21,12 @@ class EventQueue {
   void Add(const Event& event);
   // Appends copies of all events, in order, to `out`.
   void AppendAllEvents(std::vector<Event>& out) const;
-  void Clear();
+  // Inline: every process call empties both queues, nearly always already
+  // empty.
+  void Clear() { events_.clear(); }
   // Makes room for at least n events, keeping the contents.
   void Reserve(size_t n);
-  size_t Len() const;
+  size_t Len() const { return events_.size(); }
 
  private:
   std::vector<Event> events_;
@@ -34,7 +36,10 @@ struct EventBuffer {
   EventQueue Input;
   EventQueue Output;
 
-  void ClearAll();
+  void ClearAll() {
+    Input.Clear();
+    Output.Clear();
+  }
   void ReserveOutputEvents(size_t n) { Output.Reserve(n); }
 };
 

@@ -57,10 +57,6 @@ param::Registry* componentImpl::registry() const {
   return processor_ ? processor_->GetParameters() : nullptr;
 }
 
-double componentImpl::sampleRate() const {
-  return std::bit_cast<double>(sampleRateBits_.load());
-}
-
 const ProgramListView* componentImpl::programList() {
   return programs_ ? &programs_->view() : nullptr;
 }

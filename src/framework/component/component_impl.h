@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -94,7 +95,7 @@ class componentImpl final : public InstanceCore {
   factoryPrograms* programs() const { return programs_.get(); }
   int32_t maxBlockSize() const { return maxBlockSize_; }
   bool processing() const { return processing_.load(); }
-  double sampleRate() const;
+  double sampleRate() const { return std::bit_cast<double>(sampleRateBits_.load()); }
 
   // Runs `fn` with the published context (for tests; UI thread).
   template <typename Fn>
@@ -133,9 +134,9 @@ class componentImpl final : public InstanceCore {
   Result<uint64_t> arrangement(int32_t direction, int32_t index) const;
 
   // The process call's steps.
-  void mapBuses(processState& st, vst3::AudioBusBuffers* host, int32_t hostCount, bool input);
   // After the block: zeroes host output buses that no processor call wrote.
   void silenceUnmappedOutputs(processState& st, vst3::ProcessData* data);
+  // Appends the host's note events to the (emptied) block list.
   void collectEvents(processState& st, vst3::IEventList* list);
   void collectChanges(processState& st, vst3::IParameterChanges* changes);
   void publishEvents(processState& st, int64_t start, int64_t end);

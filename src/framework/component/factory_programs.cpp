@@ -80,7 +80,7 @@ void factoryPrograms::selectFromAutomation(double normalized) {
   if (index && applyIndex(*index)) valuesChanged_.store(true);
 }
 
-void factoryPrograms::applyPending(const process::ParameterChange* changes, int64_t count) {
+void factoryPrograms::applySelection(const process::ParameterChange* changes, int64_t count) {
   uint32_t s = selection_.load();
   const uint32_t pending = s & kPendingMask;
   if (pending == 0) return;

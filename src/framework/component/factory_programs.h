@@ -54,7 +54,11 @@ class factoryPrograms {
   void selectFromAutomation(double normalized);
   // Audio thread, start of a block: applies a pending selection (once)
   // unless the block's own changes select a program.
-  void applyPending(const process::ParameterChange* changes, int64_t count);
+  // The test for a pending selection is inline: there is none in nearly
+  // every block.
+  void applyPending(const process::ParameterChange* changes, int64_t count) {
+    if ((selection_.load() & kPendingMask) != 0) applySelection(changes, count);
+  }
 
   // Set on the audio thread when a program was applied there; the UI thread
   // takes it (true once per set) to tell the host.
@@ -68,6 +72,8 @@ class factoryPrograms {
   uint32_t selection() const { return selection_.load(); }
 
  private:
+  void applySelection(const process::ParameterChange* changes, int64_t count);
+
   framework::FactoryProgramList list_;
   ProgramListView view_;
   std::shared_ptr<param::Parameter> parameter_;

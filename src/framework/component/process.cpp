@@ -103,6 +103,68 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
   }
 }
 
+// Sets the flat channel list of one direction and every bus view of it from
+// the host's buses; returns the number of buses mapped. A bus is mapped only
+// when it is active, the host gives it its channel count and every channel
+// pointer is set; its channels then go, in order, to its view and to `flat`.
+//
+// The lists are written in place and sized once per bus (a no-op when the
+// host gives the same buses as last time) instead of emptied and refilled
+// channel by channel: the room for every channel was made with the views.
+// Sizes and data pointers are held in locals, since a channel store could
+// otherwise be taken to change them. Inline: it is most of a short call's
+// bookkeeping.
+[[gnu::always_inline]] inline int32_t mapBuses(std::vector<process::Channel>& flat,
+                                               std::vector<process::BusBuffers>& views,
+                                               vst3::AudioBusBuffers* host, int32_t hostCount,
+                                               size_t len) {
+  process::BusBuffers* const viewData = views.data();
+  const size_t viewCount = views.size();
+  const size_t walk =
+      hostCount > 0 && host != nullptr ? std::min(static_cast<size_t>(hostCount), viewCount) : 0;
+  process::Channel* flatData = flat.data();
+  size_t flatSize = flat.size();
+  size_t filled = 0;
+  int32_t mapped = 0;
+  for (size_t b = 0; b < walk; ++b) {
+    std::vector<process::Channel>& own = viewData[b].Channels;
+    const bus::Info* info = viewData[b].BusInfo;
+    if (info == nullptr || !info->Active() || info->ChannelCount != host[b].numChannels) {
+      own.clear();
+      continue;
+    }
+    const int32_t channels = info->ChannelCount;
+    float** ptrs = host[b].channelBuffers32;
+    int32_t present = 0;
+    if (ptrs != nullptr) {
+      while (present < channels && ptrs[present] != nullptr) ++present;
+    }
+    if (present < channels) {
+      own.clear();
+      continue;
+    }
+    const size_t count = static_cast<size_t>(std::max(channels, 0));
+    if (own.size() != count) own.resize(count);
+    if (flatSize < filled + count) {
+      flatSize = filled + count;
+      flat.resize(flatSize);
+      flatData = flat.data();
+    }
+    process::Channel* const run = flatData + filled;
+    process::Channel* const ownData = own.data();
+    for (size_t c = 0; c < count; ++c) {
+      const process::Channel channel(ptrs[c], len);
+      run[c] = channel;
+      ownData[c] = channel;
+    }
+    filled += count;
+    ++mapped;
+  }
+  for (size_t b = walk; b < viewCount; ++b) viewData[b].Channels.clear();
+  if (flatSize != filled) flat.resize(filled);
+  return mapped;
+}
+
 }  // namespace
 
 Error componentImpl::Process(vst3::ProcessData* data) {
@@ -112,7 +174,9 @@ Error componentImpl::Process(vst3::ProcessData* data) {
     silenceAllOutputs(*data);
     return {};
   }
-  auto guard = state_.read();
+  // Process calls of one instance never overlap: the audio thread owns the
+  // state's hot path.
+  auto guard = state_.readAsOwner();
   if (!guard) return ErrProcessingNotSetUp;
   trace("IAudioProcessor.process", data->numSamples, data->numInputs, data->numOutputs);
   if (data->symbolicSampleSize != vst3::kSample32) return ErrUnsupportedSampleSize;
@@ -122,31 +186,39 @@ Error componentImpl::Process(vst3::ProcessData* data) {
   ctx.SampleRate = sampleRate();
   ctx.ResetCounters();
   ctx.eventBuffer.ClearAll();
-  ctx.Input.clear();
-  ctx.Output.clear();
-  if (ctx.Buses != nullptr) {
-    for (process::BusBuffers& view : ctx.Buses->InputBuses) view.Channels.clear();
-    for (process::BusBuffers& view : ctx.Buses->OutputBuses) view.Channels.clear();
-  }
   ctx.numSamples = std::max<int64_t>(data->numSamples, 0);
   ctx.hasNumSamples = true;
   fillTransport(ctx.transport, data->processContext);
   ctx.Transport = &ctx.transport;
 
-  mapBuses(st, data->inputs, data->numInputs, true);
-  mapBuses(st, data->outputs, data->numOutputs, false);
-  collectEvents(st, data->inputEvents);
+  // mapBuses sets both channel lists and every bus view whole, so nothing is
+  // emptied first.
+  int32_t mappedOutputs = 0;
+  if (ctx.Buses != nullptr) {
+    const size_t len = static_cast<size_t>(ctx.numSamples);
+    mapBuses(ctx.Input, ctx.Buses->InputBuses, data->inputs, data->numInputs, len);
+    mappedOutputs =
+        mapBuses(ctx.Output, ctx.Buses->OutputBuses, data->outputs, data->numOutputs, len);
+  } else {
+    ctx.Input.clear();
+    ctx.Output.clear();
+  }
+  ctx.eventScratch.clear();
+  if (data->inputEvents != nullptr) collectEvents(st, data->inputEvents);
   collectChanges(st, data->inputParameterChanges);
 
   const int64_t count = ctx.ChangeCount();
   if (programs_) programs_->applyPending(ctx.paramChanges.data(), count);
 
   const int64_t n = ctx.numSamples;
+  // When every host output bus was mapped the processor wrote all of them.
+  const bool allOutputsMapped = mappedOutputs == data->numOutputs;
   if (count == 0) {
-    publishEvents(st, 0, n);
+    // The input queue was emptied above: with no events nothing is published.
+    if (!ctx.eventScratch.empty()) publishEvents(st, 0, n);
     processor_->ProcessAudio(ctx);
-    sendOutputNotes(st, data->outputEvents, 0);
-    silenceUnmappedOutputs(st, data);
+    if (data->outputEvents != nullptr) sendOutputNotes(st, data->outputEvents, 0);
+    if (!allOutputsMapped) silenceUnmappedOutputs(st, data);
     return {};
   }
 
@@ -182,39 +254,8 @@ Error componentImpl::Process(vst3::ProcessData* data) {
     i = j;
   }
   if (last < n) processChunk(st, data->outputEvents, last, n);
-  silenceUnmappedOutputs(st, data);
+  if (!allOutputsMapped) silenceUnmappedOutputs(st, data);
   return {};
-}
-
-void componentImpl::mapBuses(processState& st, vst3::AudioBusBuffers* host, int32_t hostCount,
-                             bool input) {
-  process::Context& ctx = st.ctx;
-  if (ctx.Buses == nullptr || hostCount <= 0 || host == nullptr) return;
-  const size_t len = static_cast<size_t>(ctx.numSamples);
-  std::vector<process::BusBuffers>& views = input ? ctx.Buses->InputBuses : ctx.Buses->OutputBuses;
-  std::vector<process::Channel>& flat = input ? ctx.Input : ctx.Output;
-  const size_t walk = std::min(static_cast<size_t>(hostCount), views.size());
-  for (size_t b = 0; b < walk; ++b) {
-    process::BusBuffers& view = views[b];
-    const bus::Info* info = view.BusInfo;
-    if (info == nullptr || !info->Active() || info->ChannelCount != host[b].numChannels) continue;
-    // A bus is mapped only with all its channels.
-    const int32_t count = info->ChannelCount;
-    float** ptrs = getChannelBuffers32(&host[b]);
-    if (count > 0 && ptrs == nullptr) continue;
-    bool complete = true;
-    for (int32_t c = 0; c < count; ++c) complete = complete && ptrs[c] != nullptr;
-    if (!complete) continue;
-    // Each channel goes to both lists from registers: copying the bus's
-    // part of the flat list back out would load each record right after
-    // its two halves were stored, a stall on every channel.
-    view.Channels.clear();
-    for (int32_t c = 0; c < count; ++c) {
-      const process::Channel channel(ptrs[c], len);
-      flat.push_back(channel);
-      view.Channels.push_back(channel);
-    }
-  }
 }
 
 void componentImpl::silenceUnmappedOutputs(processState& st, vst3::ProcessData* data) {
@@ -235,8 +276,6 @@ void componentImpl::silenceUnmappedOutputs(processState& st, vst3::ProcessData* 
 
 void componentImpl::collectEvents(processState& st, vst3::IEventList* list) {
   std::vector<midi::Event>& block = st.ctx.eventScratch;
-  block.clear();
-  if (list == nullptr) return;
   const int32_t count = getEventCount(list);
   vst3::Event hostEvent{};
   for (int32_t k = 0; k < count; ++k) {

@@ -112,6 +112,8 @@ void Parameter::SetNormalized(double v) {
   if (!finite(v)) return;
   v = clamp01(v);
   value_.exchange(std::bit_cast<uint64_t>(v));
+  // After the value: see Registry::Changes.
+  if (changes_ != nullptr) changes_->fetch_add(1, std::memory_order_release);
   if (Smoother* s = smoother.load()) s->SetTarget(Denormalize(v));
 }
 
@@ -161,6 +163,7 @@ Error Registry::Add(std::vector<std::shared_ptr<Parameter>> params) {
                         ErrDuplicateID);
       break;
     }
+    p->changes_ = &changes_;
     next->ordered.push_back(p.get());
     auto pos = std::lower_bound(next->byId.begin(), next->byId.end(), p->ID,
                                 [](const auto& e, uint32_t id) { return e.first < id; });

@@ -88,7 +88,12 @@ class Parameter {
   Result<double> ParseValue(std::string_view text) const;
 
  private:
+  friend class Registry;
   std::atomic<uint64_t> value_{0};
+  // The change counter of the registry the parameter belongs to (null until
+  // it is added); set while the instance is built, before any other thread
+  // sees the parameter.
+  std::atomic<uint64_t>* changes_ = nullptr;
 };
 
 // Parameters are only ever added, while the instance is being built; every
@@ -111,6 +116,15 @@ class Registry {
   int32_t Count() const;
   std::vector<Parameter*> All() const;
 
+  // Any thread. Counts the writes of every registered parameter's value
+  // (SetNormalized, also of an unchanged value): each write stores the value
+  // first and then increments the count (release), so a reader that loads
+  // the count (acquire) and then the values sees every write counted so far.
+  // A reader that keeps what it made from the values together with the
+  // count it loaded before them knows it is still current while the count
+  // stays the same.
+  uint64_t Changes() const { return changes_.load(std::memory_order_acquire); }
+
  private:
   struct view {
     std::vector<std::pair<uint32_t, Parameter*>> byId;  // sorted by id
@@ -124,6 +138,7 @@ class Registry {
   // reader never holds a freed one; there is one per Add.
   std::vector<std::unique_ptr<view>> views_;
   std::atomic<const view*> view_;
+  std::atomic<uint64_t> changes_{0};
 };
 
 struct ChoiceOption {

@@ -34,8 +34,7 @@ Context::Context(int32_t maxBlockSize, int32_t changeSlots, param::Registry* reg
   dispatchScratch.reserve(kEventRoom);
 }
 
-int64_t Context::NumSamples() const {
-  if (hasNumSamples) return numSamples;
+int64_t Context::lengthOfChannels() const {
   if (!Input.empty() && !Input.front().empty()) return static_cast<int64_t>(Input.front().size());
   if (!Output.empty()) return static_cast<int64_t>(Output.front().size());
   return 0;
@@ -63,12 +62,6 @@ void Context::AttachBusViews(const bus::Configuration& config) {
   Input.reserve(inChannels);
   Output.reserve(outChannels);
   Buses = busViews.get();
-}
-
-void Context::ResetCounters() {
-  changeCount.store(0, std::memory_order_relaxed);
-  coalescedCount.store(0, std::memory_order_relaxed);
-  droppedCount.store(0, std::memory_order_relaxed);
 }
 
 void Context::SortParameterChanges() {

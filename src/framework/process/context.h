@@ -83,12 +83,18 @@ class Context {
 
   // numSamples when set; else the first input channel's length when there is
   // one and it is not empty; else the first output channel's; else 0.
-  int64_t NumSamples() const;
+  int64_t NumSamples() const {
+    if (hasNumSamples) return numSamples;
+    return lengthOfChannels();
+  }
 
   int64_t numSamples = 0;
   bool hasNumSamples = false;
 
   // ---- framework-owned state below ----
+
+  // NumSamples without numSamples.
+  int64_t lengthOfChannels() const;
 
   // Per-bus views; null until bus views are attached.
   MultiBusView* Buses = nullptr;
@@ -126,7 +132,11 @@ class Context {
 
   // The number of filled change slots.
   int64_t ChangeCount() const { return changeCount.load(std::memory_order_relaxed); }
-  void ResetCounters();
+  void ResetCounters() {
+    changeCount.store(0, std::memory_order_relaxed);
+    coalescedCount.store(0, std::memory_order_relaxed);
+    droppedCount.store(0, std::memory_order_relaxed);
+  }
   // Stable sort of the filled slots by sample offset (equal offsets keep
   // their arrival order). Allocates nothing.
   void SortParameterChanges();
