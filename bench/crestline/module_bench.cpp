@@ -90,13 +90,13 @@ void moduleProcess(benchmark::State& state) {
                  (program == kHeaviest ? "F16/O64 x2" : "program " + std::to_string(program)));
 }
 
-// Every program at 512 frames; the light, medium and heaviest settings also
-// at 1 and 32 frames per call.
+// Every program at 512 frames; the light ("Default" and "Bypass"), medium
+// and heaviest settings also at 1 and 32 frames per call.
 void cases(benchmark::internal::Benchmark* b) {
   b->ArgNames({"program", "class", "block"});
   for (int classIndex = 0; classIndex <= 1; ++classIndex) {
     for (int program = 0; program <= kHeaviest; ++program) {
-      const bool lengths = program == 0 || program == 5 || program == kHeaviest;
+      const bool lengths = program <= 1 || program == 5 || program == kHeaviest;
       if (lengths) {
         b->Args({program, classIndex, 1});
         b->Args({program, classIndex, 32});

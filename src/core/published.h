@@ -9,15 +9,15 @@
 // instance, whose calls never overlap): a store to the owner's own flag, the
 // pointer load and a store at the end, with no locked instruction where the
 // system offers process-wide memory barriers (below). A writer swaps the
-// pointer, then waits (yielding, never on the reader's side) until every
-// reader that may have seen the old object has left, and frees it. Readers
-// never wait and never allocate.
+// pointer and keeps the old object; replaced objects are freed by a later
+// writer call (or the destructor) that finds no reader inside, so neither
+// side ever waits for the other. Readers never wait and never allocate.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
+#include <vector>
 
 #if defined(__linux__)
 #include <linux/membarrier.h>
@@ -76,7 +76,11 @@ class Published {
   Published() : processWide_(published_detail::processBarriers()) {}
   explicit Published(std::unique_ptr<T> initial)
       : ptr_(initial.release()), processWide_(published_detail::processBarriers()) {}
-  ~Published() { delete ptr_.load(std::memory_order_acquire); }
+  // No reader may be left (the owner of the Published ends them first).
+  ~Published() {
+    for (T* t : retired_) delete t;
+    delete ptr_.load(std::memory_order_acquire);
+  }
   Published(const Published&) = delete;
   Published& operator=(const Published&) = delete;
 
@@ -106,13 +110,14 @@ class Published {
 
   // Why an owner guard is safe without a locked instruction. The reader
   // stores owner_ = 1 (S), then loads the pointer (L); the writer exchanges
-  // the pointer (X), runs the heavy barrier (M), then loads owner_ (W).
-  // membarrier makes every running thread pass a full barrier during M, at
-  // some point of its program: if the reader passed it after S, S is
-  // visible to W, which then waits for the reader's release store of 0
-  // (and so frees the old object only after the reader's last use of it);
-  // if before S, L comes after that barrier and after X (which preceded M),
-  // so L loads the new pointer and the reader never holds the old one.
+  // the pointer (X), runs the heavy barrier (M), then at any later time
+  // loads owner_ (W). membarrier makes every running thread pass a full
+  // barrier during M, at some point of its program: if the reader passed
+  // it after S, S is visible to W, which then sees 1 until the reader's
+  // release store of 0 (and so frees the old object only after the
+  // reader's last use of it); if before S, L comes after that barrier and
+  // after X (which preceded M), so L loads the new pointer and the reader
+  // never holds the old one.
   // Without membarrier both sides run a seq_cst fence between their store
   // and their load, which gives the same either-or.
   class OwnerGuard {
@@ -146,21 +151,36 @@ class Published {
   // thread, or where the object cannot be replaced concurrently.
   T* unsafeGet() const { return ptr_.load(std::memory_order_acquire); }
 
-  // Publishes `next` and frees the previous object once no reader holds it.
-  // Writers must be serialised by the caller.
+  // Publishes `next`; the previous object is freed now if no reader is
+  // inside, otherwise by a later publish or collect that finds none (or by
+  // the destructor). Never waits. Writers must be serialised by the caller.
   void publish(std::unique_ptr<T> next) {
     T* old = ptr_.exchange(next.release(), std::memory_order_seq_cst);
-    if (old == nullptr) return;
-    // A Guard that loaded `old` incremented the count before loading; once
-    // the count has been seen at zero after the exchange, none is left. For
-    // the owner see OwnerGuard.
-    published_detail::heavyBarrier();
-    while (readers_.load(std::memory_order_seq_cst) != 0 ||
-           owner_.load(std::memory_order_acquire) != 0) {
-      std::this_thread::yield();
+    if (old != nullptr) {
+      // After the barrier a reader either shows in the count or the owner
+      // flag, or loads the new pointer (see OwnerGuard); a check at any
+      // later time sees at least as much.
+      published_detail::heavyBarrier();
+      retired_.push_back(old);
     }
-    delete old;
+    collect();
   }
+
+  // Writer's side. Frees the replaced objects when no reader is inside (a
+  // reader that may hold one of them has announced itself before loading
+  // it). Never waits.
+  void collect() {
+    if (retired_.empty()) return;
+    if (readers_.load(std::memory_order_seq_cst) != 0 ||
+        owner_.load(std::memory_order_acquire) != 0) {
+      return;
+    }
+    for (T* t : retired_) delete t;
+    retired_.clear();
+  }
+
+  // The replaced objects not yet freed; for tests.
+  size_t retiredCount() const { return retired_.size(); }
 
  private:
   std::atomic<T*> ptr_{nullptr};
@@ -169,6 +189,8 @@ class Published {
   // cache line work: no locked instruction).
   mutable std::atomic<uint32_t> owner_{0};
   const bool processWide_;
+  // Replaced objects a reader may still hold; the writers' own.
+  std::vector<T*> retired_;
 };
 
 }  // namespace kestrel

@@ -149,6 +149,8 @@ Error componentImpl::SetActive(bool state) {
     // deactivation.
     if (processState* st = state_.unsafeGet()) st->ctx.ResetCounters();
   }
+  // Frees replaced states no process call holds any more.
+  state_.collect();
   return processor_->SetActive(state);
 }
 
@@ -182,7 +184,8 @@ Error componentImpl::SetupProcessing(const ProcessSetup* setup) {
     return Error::Context("setup processing: initialize processor", err);
   }
   if (busConfig_.load() == nullptr) busConfig_.store(processor_->GetBuses());
-  // Waits for a process call still using the previous state before freeing it.
+  // A process call may still use the previous state: it is freed once none
+  // is inside (never waited for).
   state_.publish(makeState(maxBlockSize_, process::ChangeSlotsFor(maxBlockSize_), registry(),
                            busConfig_.load()));
   return {};

@@ -2,10 +2,12 @@
 // chunks, transport, events, pending program selections and state.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "framework/bus/configuration.h"
@@ -96,6 +98,191 @@ TEST(ComponentProcess, MapsBusesAndRejectsMismatchedOnes) {
   ASSERT_FALSE(r.comp->ActivateBus(bus::kAudio, bus::kInput, 0, false));
   ASSERT_FALSE(r.comp->Process(b.data()));
   EXPECT_EQ(r.proc->chunks.back().inputs, 0u);
+}
+
+namespace {
+
+// Two buses each way: main stereo and a mono side bus.
+std::unique_ptr<bus::Configuration> twoBusesEachWay() {
+  auto config = std::make_unique<bus::Configuration>();
+  const auto bus = [](int32_t direction, int32_t channels, const char* name) {
+    return bus::Info{bus::kAudio, direction, channels, name,
+                     bus::kMain,  true,      true,     std::make_shared<std::atomic<bool>>(true)};
+  };
+  config->AudioBuses = {bus(bus::kInput, 2, "In"), bus(bus::kInput, 1, "Side In"),
+                        bus(bus::kOutput, 2, "Out"), bus(bus::kOutput, 1, "Side Out")};
+  return config;
+}
+
+// The host's side of one direction: up to three buses of owned buffers.
+struct hostBuses {
+  static constexpr int32_t kMax = 3;
+  std::array<std::array<std::vector<float>, 2>, kMax> buffers;
+  std::array<std::array<float*, 2>, kMax> tables{};
+  std::array<vst3::AudioBusBuffers, kMax> buses{};
+  int32_t count = 0;
+
+  hostBuses(int32_t n, float fill) {
+    for (auto& bus : buffers)
+      for (auto& ch : bus) ch.assign(64, fill);
+    reset(n);
+  }
+  void reset(int32_t n) {
+    count = n;
+    const int32_t channels[kMax] = {2, 1, 2};
+    for (int32_t b = 0; b < kMax; ++b) {
+      for (int32_t c = 0; c < 2; ++c) tables[b][c] = buffers[b][c].data();
+      buses[b] = {};
+      buses[b].numChannels = channels[b];
+      buses[b].channelBuffers32 = tables[b].data();
+    }
+  }
+};
+
+// What the mapping rules give for one direction: per bus view, the host's
+// channels when the bus is active, has the host's channel count and a full
+// pointer table; the flat list is the mapped views in order.
+struct mapping {
+  std::vector<std::vector<process::Channel>> views;
+  std::vector<process::Channel> flat;
+};
+mapping expected(const hostBuses& h, int32_t given, const bool* active, const int32_t* channels,
+                 size_t len) {
+  mapping m;
+  for (int32_t b = 0; b < 2; ++b) {
+    std::vector<process::Channel> view;
+    const vst3::AudioBusBuffers* bus = b < given ? &h.buses[b] : nullptr;
+    bool ok = bus != nullptr && active[b] && bus->numChannels == channels[b] &&
+              bus->channelBuffers32 != nullptr;
+    for (int32_t c = 0; ok && c < channels[b]; ++c) {
+      ok = bus->channelBuffers32[c] != nullptr;
+      if (ok) view.emplace_back(bus->channelBuffers32[c], len);
+    }
+    if (!ok) view.clear();
+    m.flat.insert(m.flat.end(), view.begin(), view.end());
+    m.views.push_back(std::move(view));
+  }
+  return m;
+}
+
+bool sameChannels(const std::vector<process::Channel>& a, const std::vector<process::Channel>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].data() != b[i].data() || a[i].size() != b[i].size()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The channel lists are rewritten in place on every call, so each call's
+// mapping must not depend on the one before: every host layout below runs
+// after every other (forwards, then backwards), with and without a change
+// that cuts the block, and each time the processor sees exactly the mapped
+// channels, in the flat lists and in the bus views, and every output bus it
+// could not write (unmapped, or beyond the configuration) is silenced.
+TEST(ComponentProcess, MappingFollowsTheHostsBusesFromCallToCall) {
+  rig<fwtest::testProcessor> r(std::make_unique<fwtest::testProcessor>(true, twoBusesEachWay()));
+  r.start();
+  struct layout {
+    const char* name;
+    int32_t inputs, outputs;  // bus counts the host gives
+    int32_t samples;
+    std::function<void(hostBuses& in, hostBuses& out)> edit;
+    bool sideOutActive = true;
+  };
+  const auto none = [](hostBuses&, hostBuses&) {};
+  const std::vector<layout> layouts = {
+      {"full", 2, 2, 64, none},
+      {"first buses only", 1, 1, 64, none},
+      {"a null channel on the side input", 2, 2, 64,
+       [](hostBuses& in, hostBuses&) { in.tables[1][0] = nullptr; }},
+      {"no pointer table on the main input", 2, 2, 64,
+       [](hostBuses& in, hostBuses&) { in.buses[0].channelBuffers32 = nullptr; }},
+      {"main output with one channel", 2, 2, 64,
+       [](hostBuses&, hostBuses& out) { out.buses[0].numChannels = 1; }},
+      {"side output inactive", 2, 2, 64, none, false},
+      {"a third bus each way", 3, 3, 64, none},
+      {"no inputs", 0, 2, 64, none},
+      {"short block", 2, 2, 17, none},
+      {"other buffers", 2, 2, 64,
+       [](hostBuses& in, hostBuses& out) {
+         std::swap(in.tables[0][0], in.tables[0][1]);
+         std::swap(out.tables[0][0], out.tables[0][1]);
+       }},
+  };
+  std::vector<size_t> order;
+  for (size_t i = 0; i < layouts.size(); ++i) order.push_back(i);
+  for (size_t i = layouts.size(); i-- > 0;) order.push_back(i);
+
+  hostBuses in(2, 0.25f), out(2, 7.0f);
+  const int32_t channels[2] = {2, 1};
+  int call = 0;
+  for (size_t k : order) {
+    const layout& l = layouts[k];
+    for (bool cut : {false, true}) {
+      SCOPED_TRACE(std::string(l.name) + (cut ? ", cut" : ""));
+      in.reset(l.inputs);
+      out.reset(l.outputs);
+      for (auto& bus : out.buffers)
+        for (auto& ch : bus) ch.assign(64, 7.0f);
+      l.edit(in, out);
+      ASSERT_FALSE(r.comp->ActivateBus(bus::kAudio, bus::kOutput, 1, l.sideOutActive));
+      ParameterChanges pc;
+      pc.Add(kGain, 5, 0.5);
+      vst3::ProcessData d{};
+      d.symbolicSampleSize = vst3::kSample32;
+      d.numSamples = l.samples;
+      d.numInputs = l.inputs;
+      d.inputs = l.inputs > 0 ? in.buses.data() : nullptr;
+      d.numOutputs = l.outputs;
+      d.outputs = out.buses.data();
+      d.inputParameterChanges = cut ? &pc : nullptr;
+      r.proc->chunks.clear();
+      ASSERT_FALSE(r.comp->Process(&d));
+      ++call;
+
+      const bool inActive[2] = {true, true};
+      const bool outActive[2] = {true, l.sideOutActive};
+      const size_t len = static_cast<size_t>(l.samples);
+      const mapping wantIn = expected(in, l.inputs, inActive, channels, len);
+      const mapping wantOut = expected(out, l.outputs, outActive, channels, len);
+      // The unsplit call sees the block; a cut one sees [5, n) last.
+      ASSERT_EQ(r.proc->chunks.size(), cut ? 2u : 1u);
+      const fwtest::chunkRecord& seen = r.proc->chunks.front();
+      if (!cut) {
+        EXPECT_TRUE(sameChannels(seen.input, wantIn.flat));
+        EXPECT_TRUE(sameChannels(seen.output, wantOut.flat));
+        ASSERT_EQ(seen.inputBuses.size(), 2u);
+        ASSERT_EQ(seen.outputBuses.size(), 2u);
+        for (size_t b = 0; b < 2; ++b) {
+          EXPECT_TRUE(sameChannels(seen.inputBuses[b], wantIn.views[b])) << "input bus " << b;
+          EXPECT_TRUE(sameChannels(seen.outputBuses[b], wantOut.views[b])) << "output bus " << b;
+        }
+      } else {
+        EXPECT_EQ(seen.input.size(), wantIn.flat.size());
+        EXPECT_EQ(seen.output.size(), wantOut.flat.size());
+      }
+      // Written where mapped (input + gain, or the gain alone), silence
+      // elsewhere.
+      for (int32_t b = 0; b < l.outputs; ++b) {
+        const bool mapped = b < 2 && !wantOut.views[static_cast<size_t>(b)].empty();
+        for (int32_t c = 0; c < out.buses[b].numChannels; ++c) {
+          const float* ch = out.buffers[b][c].data();
+          if (mapped) {
+            EXPECT_NE(ch[0], 7.0f) << "output bus " << b << " channel " << c;
+          } else {
+            EXPECT_EQ(ch[0], 0.0f) << "output bus " << b << " channel " << c;
+          }
+          EXPECT_EQ(ch[len - 1], mapped ? ch[0] : 0.0f);
+          if (len < 64) {
+            EXPECT_EQ(ch[len], 7.0f);  // nothing beyond the block
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(call, 40);
 }
 
 TEST(ComponentProcess, CutsTheBlockAtEveryChangeOffset) {
