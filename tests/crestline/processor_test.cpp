@@ -148,15 +148,21 @@ void setStereo(process::Context& ctx, std::vector<float>& inL, std::vector<float
 // The audio thread's cache gives what the controls ask for after every move:
 // each control alone (so a value left out of the comparison shows), moves
 // within one step, back to an earlier value, and a program changing all nine.
+// The processor's own cache, keyed by the registry's change count, is held
+// to the same: a write that did not count would leave it stale.
 TEST(CrestlineProcessor, SettingsCacheFollowsEveryControl) {
   auto proc = newProcessor(false);
   const ControlArray& c = proc->Controls();
-  SettingsCache cache;
+  SettingsCache cache, counted;
   auto same = [&](std::string_view what) {
     const Settings want = SettingsFrom(c);
     const Settings& got = cache.From(c);
     EXPECT_TRUE(got == want) << what;
     EXPECT_EQ(std::bit_cast<uint64_t>(got.inputGain), std::bit_cast<uint64_t>(want.inputGain));
+    const Settings& byCount = counted.From(c, proc->GetParameters()->Changes());
+    EXPECT_TRUE(byCount == want) << what << " (by change count)";
+    EXPECT_EQ(std::bit_cast<uint64_t>(byCount.outputGain),
+              std::bit_cast<uint64_t>(want.outputGain));
   };
   same("defaults");
   same("unchanged");
@@ -166,11 +172,20 @@ TEST(CrestlineProcessor, SettingsCacheFollowsEveryControl) {
       c[id]->SetNormalized(v);
       same(controls[id].name);
     }
+    c[id]->SetPlain(c[id]->Denormalize(0.75));
+    same("plain");
   }
   for (int32_t p : {5, 0, 8}) {
     proc->Bank().Select(p);
     same(programs[p].name);
   }
+  io::BufferWriter w;
+  ASSERT_TRUE(proc->SaveCustomState(w).ok());
+  proc->Bank().Select(3);
+  same("before the load");
+  io::SpanReader r(w.Bytes());
+  ASSERT_TRUE(proc->LoadCustomState(r).ok());
+  same("bank loaded");
 }
 
 TEST(CrestlineProcessor, ProcessBeforeInitializeIsSilent) {
