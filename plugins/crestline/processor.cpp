@@ -22,7 +22,7 @@ namespace {
 
 // The number of frames the two input and two output channels can supply, at
 // most n.
-size_t framesAvailable(const process::Context& ctx, int64_t n) {
+inline size_t framesAvailable(const process::Context& ctx, int64_t n) {
   const size_t frames = n > 0 ? static_cast<size_t>(n) : 0;
   const size_t in = std::min(ctx.Input[0].size(), ctx.Input[1].size());
   const size_t out = std::min(ctx.Output[0].size(), ctx.Output[1].size());

@@ -25,9 +25,13 @@ struct Registry {
   // Every table ever published, the live one last; under mu. Readers may
   // still hold a replaced table, so none is freed.
   std::vector<std::unique_ptr<Table>> tables;
-  std::atomic<Table*> live{nullptr};
   std::atomic<size_t> length{0};  // highest handle given + 1
 };
+
+// The live table, outside the registry so that a lookup (every host call,
+// the audio thread's included) is one load of a constant-initialised word,
+// without the registry's first-use check.
+constinit std::atomic<Table*> live{nullptr};
 
 Registry& registry() {
   // Never destroyed: instances may be released by hosts during process exit.
@@ -38,7 +42,7 @@ Registry& registry() {
 // Under mu. The live table, grown (copied into one of twice the capacity and
 // published) until it has a slot for `id`.
 Table& tableFor(Registry& r, Handle id) {
-  Table* current = r.live.load(std::memory_order_relaxed);
+  Table* current = live.load(std::memory_order_relaxed);
   if (current != nullptr && id < current->capacity) return *current;
   size_t capacity = current ? current->capacity : kFirstCapacity;
   while (capacity <= id) capacity *= 2;
@@ -50,7 +54,7 @@ Table& tableFor(Registry& r, Handle id) {
   }
   Table* published = next.get();
   r.tables.push_back(std::move(next));
-  r.live.store(published, std::memory_order_release);
+  live.store(published, std::memory_order_release);
   return *published;
 }
 
@@ -69,7 +73,7 @@ Handle registerComponent(std::unique_ptr<componentWrapper> entry) {
 std::unique_ptr<componentWrapper> unregisterComponent(Handle id) {
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mu);
-  const Table* current = r.live.load(std::memory_order_relaxed);
+  const Table* current = live.load(std::memory_order_relaxed);
   if (current == nullptr || id == 0 || id >= current->capacity) return nullptr;
   componentWrapper* entry = current->slots[id].load(std::memory_order_relaxed);
   if (entry == nullptr) return nullptr;
@@ -81,7 +85,7 @@ std::unique_ptr<componentWrapper> unregisterComponent(Handle id) {
 }
 
 componentWrapper* lookupComponent(Handle id) {
-  const Table* t = registry().live.load(std::memory_order_acquire);
+  const Table* t = live.load(std::memory_order_acquire);
   if (t == nullptr || id == 0 || id >= t->capacity) return nullptr;
   return t->slots[id].load(std::memory_order_acquire);
 }

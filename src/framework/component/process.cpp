@@ -116,30 +116,25 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
 // bookkeeping.
 [[gnu::always_inline]] inline int32_t mapBuses(std::vector<process::Channel>& flat,
                                                std::vector<process::BusBuffers>& views,
-                                               vst3::AudioBusBuffers* host, int32_t hostCount,
+                                               const vst3::AudioBusBuffers* host, int32_t hostCount,
                                                size_t len) {
-  process::BusBuffers* const viewData = views.data();
-  const size_t viewCount = views.size();
-  const size_t walk =
-      hostCount > 0 && host != nullptr ? std::min(static_cast<size_t>(hostCount), viewCount) : 0;
+  process::BusBuffers* view = views.data();
+  process::BusBuffers* const viewsEnd = view + views.size();
+  const vst3::AudioBusBuffers* const hostEnd =
+      host != nullptr && hostCount > 0 ? host + hostCount : host;
   process::Channel* flatData = flat.data();
   size_t flatSize = flat.size();
   size_t filled = 0;
   int32_t mapped = 0;
-  for (size_t b = 0; b < walk; ++b) {
-    std::vector<process::Channel>& own = viewData[b].Channels;
-    const bus::Info* info = viewData[b].BusInfo;
-    if (info == nullptr || !info->Active() || info->ChannelCount != host[b].numChannels) {
-      own.clear();
-      continue;
-    }
-    const int32_t channels = info->ChannelCount;
-    float** ptrs = host[b].channelBuffers32;
-    int32_t present = 0;
-    if (ptrs != nullptr) {
-      while (present < channels && ptrs[present] != nullptr) ++present;
-    }
-    if (present < channels) {
+  for (; view != viewsEnd && host != hostEnd; ++view, ++host) {
+    std::vector<process::Channel>& own = view->Channels;
+    const bus::Info* info = view->BusInfo;
+    const int32_t channels = info != nullptr ? info->ChannelCount : -1;
+    float* const* ptrs = host->channelBuffers32;
+    bool usable =
+        channels == host->numChannels && info->Active() && (channels <= 0 || ptrs != nullptr);
+    for (int32_t c = 0; usable && c < channels; ++c) usable = ptrs[c] != nullptr;
+    if (!usable) {
       own.clear();
       continue;
     }
@@ -160,7 +155,7 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
     filled += count;
     ++mapped;
   }
-  for (size_t b = walk; b < viewCount; ++b) viewData[b].Channels.clear();
+  for (; view != viewsEnd; ++view) view->Channels.clear();  // the host gave fewer buses
   if (flatSize != filled) flat.resize(filled);
   return mapped;
 }
