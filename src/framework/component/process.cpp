@@ -129,28 +129,33 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
   for (; view != viewsEnd && host != hostEnd; ++view, ++host) {
     std::vector<process::Channel>& own = view->Channels;
     const bus::Info* info = view->BusInfo;
-    const int32_t channels = info != nullptr ? info->ChannelCount : -1;
     float* const* ptrs = host->channelBuffers32;
-    bool usable =
-        channels == host->numChannels && info->Active() && (channels <= 0 || ptrs != nullptr);
-    for (int32_t c = 0; usable && c < channels; ++c) usable = ptrs[c] != nullptr;
-    if (!usable) {
+    if (info == nullptr || info->ChannelCount != host->numChannels || !info->Active() ||
+        (info->ChannelCount > 0 && ptrs == nullptr)) {
       own.clear();
       continue;
     }
-    const size_t count = static_cast<size_t>(std::max(channels, 0));
+    const size_t count = static_cast<size_t>(std::max(info->ChannelCount, 0));
     if (own.size() != count) own.resize(count);
     if (flatSize < filled + count) {
       flatSize = filled + count;
       flat.resize(flatSize);
       flatData = flat.data();
     }
+    // Written while checked: a bus with a null channel pointer ends up
+    // empty, and what was written of it in the flat list is overwritten by
+    // the next bus or cut off at the end.
     process::Channel* const run = flatData + filled;
     process::Channel* const ownData = own.data();
-    for (size_t c = 0; c < count; ++c) {
+    size_t c = 0;
+    for (; c < count && ptrs[c] != nullptr; ++c) {
       const process::Channel channel(ptrs[c], len);
       run[c] = channel;
       ownData[c] = channel;
+    }
+    if (c < count) {
+      own.clear();
+      continue;
     }
     filled += count;
     ++mapped;
