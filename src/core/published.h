@@ -84,28 +84,36 @@ class Published {
   Published(const Published&) = delete;
   Published& operator=(const Published&) = delete;
 
-  class Guard {
+  // What a guard gives: the object it loaded, alive while the guard is.
+  class Held {
    public:
-    explicit Guard(const Published& p) : p_(&p) {
-      p_->readers_.fetch_add(1, std::memory_order_seq_cst);
-      value_ = p_->ptr_.load(std::memory_order_seq_cst);
-    }
-    ~Guard() {
-      if (p_) p_->readers_.fetch_sub(1, std::memory_order_release);
-    }
-    Guard(Guard&& o) noexcept : p_(o.p_), value_(o.value_) { o.p_ = nullptr; }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-    Guard& operator=(Guard&&) = delete;
-
     T* get() const { return value_; }
     T* operator->() const { return value_; }
     T& operator*() const { return *value_; }
     explicit operator bool() const { return value_ != nullptr; }
 
-   private:
+   protected:
+    explicit Held(const Published* p) : p_(p) {}
     const Published* p_;
     T* value_ = nullptr;
+  };
+
+  class Guard : public Held {
+   public:
+    explicit Guard(const Published& p) : Held(&p) {
+      this->p_->readers_.fetch_add(1, std::memory_order_seq_cst);
+      this->value_ = this->p_->ptr_.load(std::memory_order_seq_cst);
+    }
+    ~Guard() {
+      if (this->p_) this->p_->readers_.fetch_sub(1, std::memory_order_release);
+    }
+    Guard(Guard&& o) noexcept : Held(o.p_) {
+      this->value_ = o.value_;
+      o.p_ = nullptr;
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    Guard& operator=(Guard&&) = delete;
   };
 
   // Why an owner guard is safe without a locked instruction. The reader
@@ -120,25 +128,16 @@ class Published {
   // never holds the old one.
   // Without membarrier both sides run a seq_cst fence between their store
   // and their load, which gives the same either-or.
-  class OwnerGuard {
+  class OwnerGuard : public Held {
    public:
-    explicit OwnerGuard(const Published& p) : p_(&p) {
-      p_->owner_.store(1, std::memory_order_relaxed);
-      published_detail::lightBarrier(p_->processWide_);
-      value_ = p_->ptr_.load(std::memory_order_acquire);
+    explicit OwnerGuard(const Published& p) : Held(&p) {
+      this->p_->owner_.store(1, std::memory_order_relaxed);
+      published_detail::lightBarrier(this->p_->processWide_);
+      this->value_ = this->p_->ptr_.load(std::memory_order_acquire);
     }
-    ~OwnerGuard() { p_->owner_.store(0, std::memory_order_release); }
+    ~OwnerGuard() { this->p_->owner_.store(0, std::memory_order_release); }
     OwnerGuard(const OwnerGuard&) = delete;
     OwnerGuard& operator=(const OwnerGuard&) = delete;
-
-    T* get() const { return value_; }
-    T* operator->() const { return value_; }
-    T& operator*() const { return *value_; }
-    explicit operator bool() const { return value_ != nullptr; }
-
-   private:
-    const Published* p_;
-    T* value_ = nullptr;
   };
 
   // Lock-free read access for the duration of the guard.

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -27,7 +28,7 @@ struct object {
 // Reads through `guard` until the writer is done; fails if the object held
 // was freed before the guard ended. Returns the number of reads.
 template <typename Read>
-long readUntil(const std::atomic<bool>& done, Read read) {
+long readUntil(const std::atomic<bool>& done, std::atomic<int>& started, Read read) {
   long reads = 0;
   while (!done.load()) {
     auto guard = read();
@@ -37,7 +38,7 @@ long readUntil(const std::atomic<bool>& done, Read read) {
     for (int k = 0; k < 64; ++k) std::atomic_signal_fence(std::memory_order_seq_cst);
     EXPECT_FALSE(freed[static_cast<size_t>(id)].load()) << "object " << id << " freed while held";
     EXPECT_EQ(guard->id, id);
-    ++reads;
+    if (reads++ == 0) started.fetch_add(1);
   }
   return reads;
 }
@@ -45,9 +46,16 @@ long readUntil(const std::atomic<bool>& done, Read read) {
 TEST(Published, NoReaderHoldsAFreedObject) {
   Published<object> p(std::make_unique<object>(0));
   std::atomic<bool> done{false};
+  std::atomic<int> started{0};
   long ownerReads = 0, otherReads = 0;
-  std::thread owner([&] { ownerReads = readUntil(done, [&] { return p.readAsOwner(); }); });
-  std::thread other([&] { otherReads = readUntil(done, [&] { return p.read(); }); });
+  std::thread owner(
+      [&] { ownerReads = readUntil(done, started, [&] { return p.readAsOwner(); }); });
+  std::thread other([&] { otherReads = readUntil(done, started, [&] { return p.read(); }); });
+  // The writer never waits for the readers, so it starts once both read.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (started.load() < 2 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::yield();
+  }
   for (int i = 1; i <= kObjects; ++i) p.publish(std::make_unique<object>(i));
   done.store(true);
   owner.join();
