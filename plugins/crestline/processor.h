@@ -91,6 +91,8 @@ class Processor final : public framework::BaseProcessor,
 
   Error Initialize(double sampleRate, int32_t maxBlockSize) override;
   Error SetActive(bool active) override;
+  // Audio thread; calls never overlap (the engine is read with the owner's
+  // guard of its Published).
   void ProcessAudio(process::Context& context) override;
 
   void ControllerParameterChanged(uint32_t id, double normalized) override;
