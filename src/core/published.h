@@ -46,16 +46,20 @@ inline bool processBarriers() {
 #endif
 }
 
-// The writer's half: after it returns, every thread of the process has run a
-// full memory barrier since the call began (or this thread has run one and
-// the readers run their own).
-inline void heavyBarrier() {
+// The writer's half: after it returns true, every thread of the process has
+// run a full memory barrier since the call began (or, without process-wide
+// barriers, this thread has run one and the readers run their own). False
+// when the process-wide barrier was registered but the kernel refused it
+// (a filter installed later): owner readers then run without a barrier and
+// nothing they may hold can be freed before the Published itself is.
+inline bool heavyBarrier() {
 #if defined(__linux__) && defined(__NR_membarrier)
-  if (processBarriers() && syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) {
-    return;
+  if (processBarriers()) {
+    return syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
   }
 #endif
   std::atomic_thread_fence(std::memory_order_seq_cst);
+  return true;
 }
 
 // The owner reader's half: nothing but a compiler barrier when the writer
@@ -159,7 +163,7 @@ class Published {
       // After the barrier a reader either shows in the count or the owner
       // flag, or loads the new pointer (see OwnerGuard); a check at any
       // later time sees at least as much.
-      published_detail::heavyBarrier();
+      if (!published_detail::heavyBarrier()) keepRetired_ = true;
       retired_.push_back(old);
     }
     collect();
@@ -169,7 +173,7 @@ class Published {
   // reader that may hold one of them has announced itself before loading
   // it). Never waits.
   void collect() {
-    if (retired_.empty()) return;
+    if (retired_.empty() || keepRetired_) return;
     if (readers_.load(std::memory_order_seq_cst) != 0 ||
         owner_.load(std::memory_order_acquire) != 0) {
       return;
@@ -190,6 +194,8 @@ class Published {
   const bool processWide_;
   // Replaced objects a reader may still hold; the writers' own.
   std::vector<T*> retired_;
+  // A writer's barrier failed: the replaced objects stay until destruction.
+  bool keepRetired_ = false;
 };
 
 }  // namespace kestrel
