@@ -117,28 +117,18 @@ struct Stream {
 
 }  // namespace
 
-// The shortest call that runs faster many frames at once than frame by
-// frame (measured with the benchmark's block-size cases).
-constexpr size_t kBlocksFrom = 2;
-
 Engine::Engine(double rate, bool legacy, dsp::KernelChoice kernels, Schedule schedule)
     : rate_(rate),
       legacy_(legacy),
       stages_{Stage(legacy), Stage(legacy)},
       kernels_(&dsp::SelectCascadeKernels(kernels)),
+      avx2_(kernels == dsp::KernelChoice::Best && ProcessorHasAvx2()),
       scratch_(std::make_unique<ChainScratch>()),
       schedule_(schedule) {}
 
-bool Engine::useBlocks(size_t n) const {
-  switch (schedule_) {
-    case Schedule::Blocks:
-      return true;
-    case Schedule::Frames:
-      return false;
-    case Schedule::Auto:
-      break;
-  }
-  return n >= kBlocksFrom;
+Schedule Engine::scheduleFor(size_t n) const {
+  if (schedule_ != Schedule::Auto) return schedule_;
+  return n < 2 ? Schedule::Frames : Schedule::Blocks;
 }
 
 float Engine::Meter(int k) const {
@@ -154,6 +144,13 @@ void Engine::updateSettings(const Settings& s) {
   inputGain_ = roundToFloat(std::exp(s.inputGain * kDecibelToNeper));
   outputGain_ = roundToFloat(std::exp(s.outputGain * kDecibelToNeper));
   hardClip_ = s.hardClip;
+  if (legacy_) {
+    frameKernel_ = SelectFrameKernel(true, FilterOps<true>::order(stages_[0].upFilter<true>()),
+                                     FilterOps<true>::order(stages_[1].upFilter<true>()), avx2_);
+  } else {
+    frameKernel_ = SelectFrameKernel(false, FilterOps<false>::order(stages_[0].upFilter<false>()),
+                                     FilterOps<false>::order(stages_[1].upFilter<false>()), avx2_);
+  }
   applied_ = s;
   configured_ = true;
 }
@@ -233,27 +230,54 @@ bool Engine::pipelinePays() {
          Ops::order(stages_[1].upFilter<Legacy>()) > 0;
 }
 
+template <bool Legacy>
+FrameJob Engine::frameJob(const float* in0, const float* in1, float* out0, float* out1, size_t n) {
+  using Ops = FilterOps<Legacy>;
+  FrameJob job{in0, in1, out0, out1, n, inputGain_, outputGain_, hardClip_, {}, &peaks_};
+  for (size_t k = 0; k < stages_.size(); ++k) {
+    auto& up = stages_[k].upFilter<Legacy>();
+    auto& down = stages_[k].downFilter<Legacy>();
+    double gain = 1;
+    if constexpr (!Legacy) gain = up.Gain();
+    job.stages[k] = {Ops::sections(up), Ops::sections(down), stages_[k].factor(), Ops::order(up),
+                     gain};
+  }
+  return job;
+}
+
 void Engine::Process(const Settings& settings, const float* in0, const float* in1, float* out0,
                      float* out1, size_t n) {
   updateSettings(settings);
-  if (useBlocks(n)) {
-    const ChainSettings chain{inputGain_, outputGain_, hardClip_};
-    if (legacy_) {
-      RunChainInBlocks<true>(stages_, chain, in0, in1, out0, out1, n, peaks_, *kernels_, *scratch_);
-    } else {
-      RunChainInBlocks<false>(stages_, chain, in0, in1, out0, out1, n, peaks_, *kernels_,
-                              *scratch_);
+  switch (scheduleFor(n)) {
+    case Schedule::Frames:
+      frameKernel_(legacy_ ? frameJob<true>(in0, in1, out0, out1, n)
+                           : frameJob<false>(in0, in1, out0, out1, n));
+      break;
+    case Schedule::Auto:
+    case Schedule::Blocks: {
+      const ChainSettings chain{inputGain_, outputGain_, hardClip_};
+      if (legacy_) {
+        RunChainInBlocks<true>(stages_, chain, in0, in1, out0, out1, n, peaks_, *kernels_,
+                               *scratch_);
+      } else {
+        RunChainInBlocks<false>(stages_, chain, in0, in1, out0, out1, n, peaks_, *kernels_,
+                                *scratch_);
+      }
+      break;
     }
-  } else if (legacy_) {
-    if (pipelinePays<true>()) {
-      runPipelined<true>(in0, in1, out0, out1, n);
-    } else {
-      run<true>(in0, in1, out0, out1, n);
-    }
-  } else if (pipelinePays<false>()) {
-    runPipelined<false>(in0, in1, out0, out1, n);
-  } else {
-    run<false>(in0, in1, out0, out1, n);
+    case Schedule::Overlapped:
+      if (legacy_) {
+        if (pipelinePays<true>()) {
+          runPipelined<true>(in0, in1, out0, out1, n);
+        } else {
+          run<true>(in0, in1, out0, out1, n);
+        }
+      } else if (pipelinePays<false>()) {
+        runPipelined<false>(in0, in1, out0, out1, n);
+      } else {
+        run<false>(in0, in1, out0, out1, n);
+      }
+      break;
   }
   if (!legacy_) {
     // Each word stands alone (the panel reads them relaxed): a plain store,

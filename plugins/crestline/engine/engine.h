@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "crestline/engine/frame_kernel.h"
 #include "crestline/engine/settings.h"
 #include "crestline/engine/stage.h"
 #include "crestline/engine/stage_chain.h"
@@ -22,9 +23,10 @@ inline constexpr double kDecibelToNeper = 0.11512925464970228;
 // How a call's frames run through the stages. The results are the same for
 // every choice.
 enum class Schedule {
-  Auto,    // many frames at once when the call is long enough to pay for it
-  Blocks,  // always many frames at once (Stage::RunBlock)
-  Frames,  // always frame by frame, the two stages overlapped
+  Auto,        // whichever of the others is measured faster for the call
+  Blocks,      // always many frames at once (Stage::RunBlock)
+  Frames,      // always frame by frame in one kernel for the settings (FrameKernel)
+  Overlapped,  // always frame by frame, the two stages overlapped step by step
 };
 
 class alignas(64) Engine {
@@ -66,9 +68,10 @@ class alignas(64) Engine {
   void runPipelined(const float* in0, const float* in1, float* out0, float* out1, size_t n);
   template <bool Legacy>
   bool pipelinePays();
-  // Whether a call of n frames runs the stages over many frames at once
-  // (RunChainInBlocks) rather than frame by frame.
-  bool useBlocks(size_t n) const;
+  // The schedule a call of n frames runs with (never Auto).
+  Schedule scheduleFor(size_t n) const;
+  template <bool Legacy>
+  FrameJob frameJob(const float* in0, const float* in1, float* out0, float* out1, size_t n);
 
   double rate_;
   bool legacy_;
@@ -81,6 +84,8 @@ class alignas(64) Engine {
   std::array<std::atomic<uint32_t>, kMeters> meters_{};
   bool configured_ = false;
   const dsp::CascadeKernels* kernels_;
+  bool avx2_;
+  FrameKernel frameKernel_ = nullptr;
   std::unique_ptr<ChainScratch> scratch_;
   Schedule schedule_;
 };

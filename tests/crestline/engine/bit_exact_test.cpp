@@ -143,8 +143,10 @@ constexpr Path kKernels[] = {
     {dsp::KernelChoice::Best, Schedule::Auto, "auto"},
     {dsp::KernelChoice::Best, Schedule::Blocks, "blocks"},
     {dsp::KernelChoice::Best, Schedule::Frames, "frames"},
+    {dsp::KernelChoice::Best, Schedule::Overlapped, "overlapped"},
     {dsp::KernelChoice::Baseline, Schedule::Blocks, "blocks"},
     {dsp::KernelChoice::Baseline, Schedule::Frames, "frames"},
+    {dsp::KernelChoice::Baseline, Schedule::Overlapped, "overlapped"},
 };
 
 bool session(const std::array<double, 9>& plain, double rate, bool legacy, bool moves, int blocks,

@@ -1,0 +1,392 @@
+#include "crestline/engine/frame_kernel.h"
+
+#include <emmintrin.h>
+
+#include <utility>
+
+#include "crestline/engine/clip.h"
+#include "crestline/engine/frame.h"
+#include "crestline/engine/stage.h"
+
+// Every kernel is built twice from the same templates: once for the baseline
+// (SSE2) and once with the avx2 target attribute, which gives the VEX forms
+// (three operands, no register copies) of the same 128-bit operations. The
+// helpers the kernels inline (clip, frameInput, PeakLanes, ...) keep their
+// baseline out-of-line copies, so no AVX instruction reaches other callers.
+// Plain multiplies and adds in the written order (no fused multiply-add), so
+// every lane equals the reference.
+#define KERNEL_INLINE inline __attribute__((always_inline))
+
+namespace kestrel::crestline {
+
+namespace {
+
+// Calls f(std::integral_constant<int, i>) for i = N - 1 down to 0: the order
+// the cascade runs its second-order sections, with every index a constant so
+// that arrays indexed by it live in registers.
+template <int N, class F>
+KERNEL_INLINE void downFrom(F&& f) {
+  [&]<int... I>(std::integer_sequence<int, I...>) __attribute__((always_inline)) {
+    (f(std::integral_constant<int, N - 1 - I>{}), ...);
+  }
+  (std::make_integer_sequence<int, N>{});
+}
+
+struct Coefficients {
+  __m128d b0, b1, b2, a1, a2;
+};
+
+KERNEL_INLINE Coefficients coefficientsOf(const dsp::StereoSection& s) {
+  return {s.b0, s.b1, s.b2, s.a1, s.a2};
+}
+
+// B0·x, B1·x and B2·x of a section's input.
+struct Products {
+  __m128d b0x, b1x, b2x;
+};
+
+KERNEL_INLINE Products productsOf(const Coefficients& c, __m128d x) {
+  return {_mm_mul_pd(c.b0, x), _mm_mul_pd(c.b1, x), _mm_mul_pd(c.b2, x)};
+}
+
+// y = B0·x + d0; d0 = (B1·x - A1·y) + d1; d1 = B2·x - A2·y.
+KERNEL_INLINE __m128d section(const Coefficients& c, const Products& p, __m128d& d0, __m128d& d1) {
+  const __m128d y = _mm_add_pd(p.b0x, d0);
+  d0 = _mm_add_pd(_mm_sub_pd(p.b1x, _mm_mul_pd(c.a1, y)), d1);
+  d1 = _mm_sub_pd(p.b2x, _mm_mul_pd(c.a2, y));
+  return y;
+}
+
+// The first-order form: y = B0·x + d0; d0 = x·B1 - A1·y.
+KERNEL_INLINE __m128d firstOrder(const Coefficients& c, const Products& p, __m128d& d0) {
+  const __m128d y = _mm_add_pd(p.b0x, d0);
+  d0 = _mm_sub_pd(p.b1x, _mm_mul_pd(c.a1, y));
+  return y;
+}
+
+KERNEL_INLINE __m128d magnitude(__m128d y) {
+  return _mm_andnot_pd(_mm_set1_pd(-0.0), y);
+}
+
+// The guard's lanes that keep their history: magnitude 10000 or less (not NaN).
+KERNEL_INLINE __m128d inRange(__m128d m) {
+  return _mm_cmple_pd(m, _mm_set1_pd(10000.0));
+}
+
+// The guard's result for lanes in range: below 1e-30 becomes 0.
+KERNEL_INLINE __m128d floorSmall(__m128d m, __m128d y) {
+  return _mm_andnot_pd(_mm_cmplt_pd(m, _mm_set1_pd(1e-30)), y);
+}
+
+// A stage whose filters have at most a few sections: the cascades unrolled,
+// the coefficients and both filters' histories in local registers from the
+// constructor to store().
+template <bool Legacy, int Order>
+class FixedStage {
+ public:
+  KERNEL_INLINE explicit FixedStage(const FrameStage& s)
+      : up_(s.up),
+        down_(s.down),
+        factor_(s.factor),
+        factorLanes_(_mm_set1_pd(static_cast<double>(s.factor))),
+        gain_(_mm_set1_pd(s.gain)) {
+    eachSection([&](auto i) __attribute__((always_inline)) {
+      c_[i] = coefficientsOf(up_[i]);
+      upD0_[i] = up_[i].d0;
+      downD0_[i] = down_[i].d0;
+      if constexpr (i < kPairs) {
+        upD1_[i] = up_[i].d1;
+        downD1_[i] = down_[i].d1;
+      }
+    });
+    // After sub-sample 0 the up filter's input is the same every time, and
+    // so are the first section's products with it.
+    if constexpr (kUsed > 0)
+      constant_ = productsOf(c_[kPairs > 0 ? kPairs - 1 : 0], withGain(negTiny()));
+  }
+
+  KERNEL_INLINE void store() {
+    eachSection([&](auto i) __attribute__((always_inline)) {
+      up_[i].d0 = upD0_[i];
+      down_[i].d0 = downD0_[i];
+      if constexpr (i < kPairs) {
+        up_[i].d1 = upD1_[i];
+        down_[i].d1 = downD1_[i];
+      }
+    });
+  }
+
+  // One host-rate frame of both channels: sub-sample 0 carries x × factor,
+  // the others zero, each with its tiny offset; the stage's output is the
+  // down filter's output for sub-sample 0.
+  KERNEL_INLINE __m128d frame(__m128d x) {
+    const __m128d tiny = _mm_set1_pd(Stage::tiny());
+    __m128d u = run<false>(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_);
+    const __m128d out = run<false>(_mm_add_pd(clip(u), tiny), downD0_, downD1_);
+    // Filters without sections keep no history: the later sub-samples change
+    // nothing.
+    if constexpr (kUsed > 0) {
+      for (int k = 1; k < factor_; ++k) {
+        u = run<true>(negTiny(), upD0_, upD1_);
+        run<false>(_mm_sub_pd(clip(u), tiny), downD0_, downD1_);
+      }
+    }
+    return out;
+  }
+
+ private:
+  static constexpr int kPairs = Order / 2;
+  static constexpr bool kOdd = Order % 2 != 0;
+  static constexpr int kUsed = kPairs + (kOdd ? 1 : 0);
+  static constexpr int kSlots = kUsed > 0 ? kUsed : 1;
+  using Histories = __m128d[kSlots];
+
+  static KERNEL_INLINE __m128d negTiny() { return _mm_set1_pd(-Stage::tiny()); }
+
+  template <class F>
+  static KERNEL_INLINE void eachSection(F&& f) {
+    downFrom<kUsed>(f);
+  }
+
+  KERNEL_INLINE __m128d withGain(__m128d x) const {
+    if constexpr (Legacy) {
+      return x;
+    } else {
+      return _mm_mul_pd(x, gain_);
+    }
+  }
+
+  // One sample through gain, cascade and guard; Constant: the input is
+  // negTiny() and the first section's products are constant_.
+  template <bool Constant>
+  KERNEL_INLINE __m128d run(__m128d x, Histories& d0, Histories& d1) {
+    if constexpr (!Constant) x = withGain(x);
+    downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
+      const Products p = Constant && i == kPairs - 1 ? constant_ : productsOf(c_[i], x);
+      x = section(c_[i], p, d0[i], d1[i]);
+    });
+    if constexpr (kOdd) {
+      const Products p = Constant && kPairs == 0 ? constant_ : productsOf(c_[kPairs], x);
+      x = firstOrder(c_[kPairs], p, d0[kPairs]);
+    }
+    return guard(x, d0, d1);
+  }
+
+  // Per channel: below 1e-30 in magnitude gives 0; above 10000 (or NaN)
+  // clears the filter's history and gives 0. The clearing path is rare.
+  KERNEL_INLINE __m128d guard(__m128d y, Histories& d0, Histories& d1) {
+    if constexpr (Legacy) {
+      return y;
+    } else {
+      const __m128d m = magnitude(y);
+      const __m128d keep = inRange(m);
+      if constexpr (kUsed == 0) {
+        return _mm_and_pd(floorSmall(m, y), keep);
+      } else {
+        if (__builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
+          eachSection([&](auto i) __attribute__((always_inline)) {
+            d0[i] = _mm_and_pd(d0[i], keep);
+            if constexpr (i < kPairs) d1[i] = _mm_and_pd(d1[i], keep);
+          });
+          y = _mm_and_pd(y, keep);
+        }
+        return floorSmall(m, y);
+      }
+    }
+  }
+
+  dsp::StereoSection* up_;
+  dsp::StereoSection* down_;
+  int factor_;
+  __m128d factorLanes_;
+  __m128d gain_;
+  Coefficients c_[kSlots];
+  Products constant_{};
+  Histories upD0_, upD1_, downD0_, downD1_;
+};
+
+// A stage of any order: the cascades loop over the sections in memory, the
+// up filter's sub-sample k + 1 in lockstep with the down filter's
+// sub-sample k.
+template <bool Legacy>
+class LoopStage {
+ public:
+  KERNEL_INLINE explicit LoopStage(const FrameStage& s)
+      : up_(s.up),
+        down_(s.down),
+        pairs_(s.order / 2),
+        odd_(s.order % 2 != 0),
+        factor_(s.factor),
+        factorLanes_(_mm_set1_pd(static_cast<double>(s.factor))),
+        gain_(_mm_set1_pd(s.gain)) {
+    const int first = odd_ && pairs_ == 0 ? 0 : pairs_ - 1;
+    constant_ = productsOf(coefficientsOf(up_[first]), withGain(_mm_set1_pd(-Stage::tiny())));
+  }
+
+  KERNEL_INLINE void store() {}
+
+  KERNEL_INLINE __m128d frame(__m128d x) {
+    const __m128d tiny = _mm_set1_pd(Stage::tiny());
+    __m128d u = guard(up_, cascade(up_, withGain(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny))));
+    __m128d d = _mm_add_pd(clip(u), tiny);
+    if (factor_ == 1) return guard(down_, cascade(down_, withGain(d)));
+    __m128d out = d;
+    for (int k = 1; k < factor_; ++k) {
+      pairCascade(withGain(d), u, d);
+      u = guard(up_, u);
+      d = guard(down_, d);
+      if (k == 1) out = d;
+      d = _mm_sub_pd(clip(u), tiny);
+    }
+    guard(down_, cascade(down_, withGain(d)));
+    return out;
+  }
+
+ private:
+  KERNEL_INLINE __m128d withGain(__m128d x) const {
+    if constexpr (Legacy) {
+      return x;
+    } else {
+      return _mm_mul_pd(x, gain_);
+    }
+  }
+
+  KERNEL_INLINE __m128d cascade(dsp::StereoSection* s, __m128d x) const {
+    for (int i = pairs_ - 1; i >= 0; --i) {
+      const Coefficients c = coefficientsOf(s[i]);
+      x = section(c, productsOf(c, x), s[i].d0, s[i].d1);
+    }
+    if (odd_) {
+      const Coefficients c = coefficientsOf(s[pairs_]);
+      x = firstOrder(c, productsOf(c, x), s[pairs_].d0);
+    }
+    return x;
+  }
+
+  // The up filter on its constant input (its output in u) and the down
+  // filter on d (replaced by its output), section by section together.
+  KERNEL_INLINE void pairCascade(__m128d x, __m128d& u, __m128d& d) const {
+    d = x;
+    int i = pairs_ - 1;
+    if (i >= 0) {
+      const Coefficients c = coefficientsOf(up_[i]);
+      u = section(c, constant_, up_[i].d0, up_[i].d1);
+      d = section(c, productsOf(c, d), down_[i].d0, down_[i].d1);
+      --i;
+    }
+    for (; i >= 0; --i) {
+      const Coefficients c = coefficientsOf(up_[i]);
+      u = section(c, productsOf(c, u), up_[i].d0, up_[i].d1);
+      d = section(c, productsOf(c, d), down_[i].d0, down_[i].d1);
+    }
+    if (odd_) {
+      const Coefficients c = coefficientsOf(up_[pairs_]);
+      u = firstOrder(c, pairs_ == 0 ? constant_ : productsOf(c, u), up_[pairs_].d0);
+      d = firstOrder(c, productsOf(c, d), down_[pairs_].d0);
+    }
+  }
+
+  KERNEL_INLINE __m128d guard(dsp::StereoSection* s, __m128d y) const {
+    if constexpr (Legacy) {
+      return y;
+    } else {
+      const __m128d m = magnitude(y);
+      const __m128d keep = inRange(m);
+      if (__builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
+        for (int i = 0; i < pairs_ + odd_; ++i) {
+          s[i].d0 = _mm_and_pd(s[i].d0, keep);
+          s[i].d1 = _mm_and_pd(s[i].d1, keep);
+        }
+        y = _mm_and_pd(y, keep);
+      }
+      return floorSmall(m, y);
+    }
+  }
+
+  dsp::StereoSection* up_;
+  dsp::StereoSection* down_;
+  int pairs_;
+  bool odd_;
+  int factor_;
+  __m128d factorLanes_;
+  __m128d gain_;
+  Products constant_;
+};
+
+template <bool Legacy, class First, class Second>
+KERNEL_INLINE void runChain(const FrameJob& job) {
+  First first(job.stages[0]);
+  Second second(job.stages[1]);
+  const __m128d inputGain = _mm_set1_pd(job.inputGain);
+  const __m128d outputGain = _mm_set1_pd(job.outputGain);
+  PeakLanes peaks(*job.peaks);
+  for (size_t i = 0; i < job.n; ++i) {
+    const __m128d x = frameInput(job.in0, job.in1, i, inputGain);
+    const __m128d s1 = first.frame(x);
+    const __m128d s2 = second.frame(s1);
+    if constexpr (!Legacy) peaks.update(x, s1, s2);
+    frameOutput(job.out0, job.out1, i, s2, job.hardClip, outputGain);
+  }
+  first.store();
+  second.store();
+  if constexpr (!Legacy) peaks.store(*job.peaks);
+}
+
+template <bool Legacy, class First, class Second>
+void chainBaseline(const FrameJob& job) {
+  runChain<Legacy, First, Second>(job);
+}
+
+template <bool Legacy, class First, class Second>
+__attribute__((target("avx2"))) void chainAvx2(const FrameJob& job) {
+  runChain<Legacy, First, Second>(job);
+}
+
+// Stage 1 orders up to kFixedOrders - 1 run unrolled; stage 2 unrolled at
+// order 0 (the factory programs' usual stage 2), otherwise in the loop.
+constexpr int kFixedOrders = 9;
+
+template <bool Legacy, bool Avx2, class First, class Second>
+constexpr FrameKernel kernelFor() {
+  if constexpr (Avx2) {
+    return &chainAvx2<Legacy, First, Second>;
+  } else {
+    return &chainBaseline<Legacy, First, Second>;
+  }
+}
+
+template <bool Legacy, bool Avx2>
+struct KernelTable {
+  // [stage 1 order, or kFixedOrders for the loop][stage 2: order 0, loop]
+  FrameKernel k[kFixedOrders + 1][2];
+  constexpr KernelTable() : k{} {
+    [&]<int... O>(std::integer_sequence<int, O...>) {
+      ((k[O][0] = kernelFor<Legacy, Avx2, FixedStage<Legacy, O>, FixedStage<Legacy, 0>>(),
+        k[O][1] = kernelFor<Legacy, Avx2, FixedStage<Legacy, O>, LoopStage<Legacy>>()),
+       ...);
+    }
+    (std::make_integer_sequence<int, kFixedOrders>{});
+    k[kFixedOrders][0] = kernelFor<Legacy, Avx2, LoopStage<Legacy>, FixedStage<Legacy, 0>>();
+    k[kFixedOrders][1] = kernelFor<Legacy, Avx2, LoopStage<Legacy>, LoopStage<Legacy>>();
+  }
+};
+
+template <bool Legacy, bool Avx2>
+FrameKernel pick(int order1, int order2) {
+  static constexpr KernelTable<Legacy, Avx2> table;
+  return table.k[order1 < kFixedOrders ? order1 : kFixedOrders][order2 == 0 ? 0 : 1];
+}
+
+}  // namespace
+
+FrameKernel SelectFrameKernel(bool legacy, int order1, int order2, bool avx2) {
+  if (legacy) return avx2 ? pick<true, true>(order1, order2) : pick<true, false>(order1, order2);
+  return avx2 ? pick<false, true>(order1, order2) : pick<false, false>(order1, order2);
+}
+
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+}  // namespace kestrel::crestline

@@ -1,0 +1,52 @@
+// The whole chain frame by frame in one function per filter class and pair
+// of stage orders: input gain, stage 1, stage 2, the shared peaks, Hard Clip
+// and the output gain, with exactly the results of the engine's per-frame
+// chain. For low orders each filter's histories stay in registers for the
+// whole call (loaded once, stored once) and the cascades are unrolled; higher
+// orders run a loop over the sections in memory. One pointer call per call,
+// none per sample.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "dsp/filter/design/stereo_section.h"
+
+namespace kestrel::crestline {
+
+// One stage as the kernel sees it: its up and down filter (one design), the
+// factor, the order the filters run and (current class) their input gain.
+struct FrameStage {
+  dsp::StereoSection* up;
+  dsp::StereoSection* down;
+  int factor;
+  int order;
+  double gain;
+};
+
+struct FrameJob {
+  const float* in0;
+  const float* in1;
+  float* out0;
+  float* out1;
+  size_t n;
+  double inputGain;
+  double outputGain;
+  bool hardClip;
+  std::array<FrameStage, 2> stages;
+  std::array<float, 3>* peaks;  // updated in the current class only
+};
+
+// Audio thread. Runs job.n frames; the filters' histories and the peaks are
+// read at the start and written back at the end.
+using FrameKernel = void (*)(const FrameJob& job);
+
+// The kernel for a class and the orders its two stages run (0..64), with
+// VEX-encoded instructions when avx2 is set (call that one only when the
+// processor reports AVX2).
+FrameKernel SelectFrameKernel(bool legacy, int order1, int order2, bool avx2);
+
+// Whether the processor reports AVX2.
+bool ProcessorHasAvx2();
+
+}  // namespace kestrel::crestline
