@@ -126,9 +126,19 @@ Engine::Engine(double rate, bool legacy, dsp::KernelChoice kernels, Schedule sch
       scratch_(std::make_unique<ChainScratch>()),
       schedule_(schedule) {}
 
+// The shortest calls that run faster in blocks than in the frame kernel, by
+// the kind of kernel (measured with the block-size cases of the benchmarks:
+// the tiles pay a fixed cost per call and per stage that long calls share).
+constexpr size_t kUnrolledFramesBelow = 24;
+constexpr size_t kLoopFramesBelow = 6;
+
 Schedule Engine::scheduleFor(size_t n) const {
+  if (frameKernel_ == nullptr) {
+    if (schedule_ == Schedule::Frames) return Schedule::Overlapped;
+    if (schedule_ == Schedule::Auto) return n < 2 ? Schedule::Overlapped : Schedule::Blocks;
+  }
   if (schedule_ != Schedule::Auto) return schedule_;
-  return n < 2 ? Schedule::Frames : Schedule::Blocks;
+  return n < framesBelow_ ? Schedule::Frames : Schedule::Blocks;
 }
 
 float Engine::Meter(int k) const {
@@ -145,11 +155,9 @@ void Engine::updateSettings(const Settings& s) {
   outputGain_ = roundToFloat(std::exp(s.outputGain * kDecibelToNeper));
   hardClip_ = s.hardClip;
   if (legacy_) {
-    frameKernel_ = SelectFrameKernel(true, FilterOps<true>::order(stages_[0].upFilter<true>()),
-                                     FilterOps<true>::order(stages_[1].upFilter<true>()), avx2_);
+    prepareFrames<true>();
   } else {
-    frameKernel_ = SelectFrameKernel(false, FilterOps<false>::order(stages_[0].upFilter<false>()),
-                                     FilterOps<false>::order(stages_[1].upFilter<false>()), avx2_);
+    prepareFrames<false>();
   }
   applied_ = s;
   configured_ = true;
@@ -231,18 +239,25 @@ bool Engine::pipelinePays() {
 }
 
 template <bool Legacy>
-FrameJob Engine::frameJob(const float* in0, const float* in1, float* out0, float* out1, size_t n) {
+void Engine::prepareFrames() {
   using Ops = FilterOps<Legacy>;
-  FrameJob job{in0, in1, out0, out1, n, inputGain_, outputGain_, hardClip_, {}, &peaks_};
+  frameJob_.inputGain = inputGain_;
+  frameJob_.outputGain = outputGain_;
+  frameJob_.hardClip = hardClip_;
+  frameJob_.peaks = &peaks_;
+  bool unitGains = true;
   for (size_t k = 0; k < stages_.size(); ++k) {
     auto& up = stages_[k].upFilter<Legacy>();
     auto& down = stages_[k].downFilter<Legacy>();
-    double gain = 1;
-    if constexpr (!Legacy) gain = up.Gain();
-    job.stages[k] = {Ops::sections(up), Ops::sections(down), stages_[k].factor(), Ops::order(up),
-                     gain};
+    unitGains = unitGains && Ops::unitGain(up) && Ops::unitGain(down);
+    frameJob_.stages[k] = {Ops::sections(up), Ops::sections(down), stages_[k].factor(),
+                           Ops::order(up)};
   }
-  return job;
+  // The low-pass designs always have a gain of 1; the kernels rely on it.
+  const FrameKernelChoice choice =
+      SelectFrameKernel(Legacy, frameJob_.stages[0].order, frameJob_.stages[1].order, avx2_);
+  frameKernel_ = unitGains ? choice.run : nullptr;
+  framesBelow_ = choice.unrolled ? kUnrolledFramesBelow : kLoopFramesBelow;
 }
 
 void Engine::Process(const Settings& settings, const float* in0, const float* in1, float* out0,
@@ -250,8 +265,12 @@ void Engine::Process(const Settings& settings, const float* in0, const float* in
   updateSettings(settings);
   switch (scheduleFor(n)) {
     case Schedule::Frames:
-      frameKernel_(legacy_ ? frameJob<true>(in0, in1, out0, out1, n)
-                           : frameJob<false>(in0, in1, out0, out1, n));
+      frameJob_.in0 = in0;
+      frameJob_.in1 = in1;
+      frameJob_.out0 = out0;
+      frameJob_.out1 = out1;
+      frameJob_.n = n;
+      frameKernel_(frameJob_);
       break;
     case Schedule::Auto:
     case Schedule::Blocks: {

@@ -70,8 +70,10 @@ class alignas(64) Engine {
   bool pipelinePays();
   // The schedule a call of n frames runs with (never Auto).
   Schedule scheduleFor(size_t n) const;
+  // Chooses the frame kernel for the settings just applied and fills in
+  // what its job keeps from call to call.
   template <bool Legacy>
-  FrameJob frameJob(const float* in0, const float* in1, float* out0, float* out1, size_t n);
+  void prepareFrames();
 
   double rate_;
   bool legacy_;
@@ -85,7 +87,9 @@ class alignas(64) Engine {
   bool configured_ = false;
   const dsp::CascadeKernels* kernels_;
   bool avx2_;
-  FrameKernel frameKernel_ = nullptr;
+  FrameKernel frameKernel_ = nullptr;  // null: none for these settings
+  size_t framesBelow_ = 0;             // Auto: the frame kernel for shorter calls
+  FrameJob frameJob_{};
   std::unique_ptr<ChainScratch> scratch_;
   Schedule schedule_;
 };

@@ -32,13 +32,9 @@ KERNEL_INLINE void downFrom(F&& f) {
   (std::make_integer_sequence<int, N>{});
 }
 
-struct Coefficients {
-  __m128d b0, b1, b2, a1, a2;
-};
-
-KERNEL_INLINE Coefficients coefficientsOf(const dsp::StereoSection& s) {
-  return {s.b0, s.b1, s.b2, s.a1, s.a2};
-}
+// The coefficients are read where the design keeps them (the up filter's
+// sections): for a short call, copying them out costs more than it saves.
+using Coefficients = dsp::StereoSection;
 
 // B0·x, B1·x and B2·x of a section's input.
 struct Products {
@@ -79,8 +75,7 @@ KERNEL_INLINE __m128d floorSmall(__m128d m, __m128d y) {
 }
 
 // A stage whose filters have at most a few sections: the cascades unrolled,
-// the coefficients and both filters' histories in local registers from the
-// constructor to store().
+// both filters' histories in registers from the constructor to store().
 template <bool Legacy, int Order>
 class FixedStage {
  public:
@@ -88,10 +83,8 @@ class FixedStage {
       : up_(s.up),
         down_(s.down),
         factor_(s.factor),
-        factorLanes_(_mm_set1_pd(static_cast<double>(s.factor))),
-        gain_(_mm_set1_pd(s.gain)) {
+        factorLanes_(_mm_set1_pd(static_cast<double>(s.factor))) {
     eachSection([&](auto i) __attribute__((always_inline)) {
-      c_[i] = coefficientsOf(up_[i]);
       upD0_[i] = up_[i].d0;
       downD0_[i] = down_[i].d0;
       if constexpr (i < kPairs) {
@@ -101,8 +94,7 @@ class FixedStage {
     });
     // After sub-sample 0 the up filter's input is the same every time, and
     // so are the first section's products with it.
-    if constexpr (kUsed > 0)
-      constant_ = productsOf(c_[kPairs > 0 ? kPairs - 1 : 0], withGain(negTiny()));
+    if constexpr (kUsed > 0) constant_ = productsOf(up_[kPairs > 0 ? kPairs - 1 : 0], negTiny());
   }
 
   KERNEL_INLINE void store() {
@@ -118,19 +110,19 @@ class FixedStage {
 
   // One host-rate frame of both channels: sub-sample 0 carries x × factor,
   // the others zero, each with its tiny offset; the stage's output is the
-  // down filter's output for sub-sample 0.
+  // down filter's output for sub-sample 0. The up filter's sub-sample k runs
+  // beside the down filter's sub-sample k - 1, whose input is ready by then.
   KERNEL_INLINE __m128d frame(__m128d x) {
     const __m128d tiny = _mm_set1_pd(Stage::tiny());
-    __m128d u = run<false>(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_);
-    const __m128d out = run<false>(_mm_add_pd(clip(u), tiny), downD0_, downD1_);
+    const __m128d u = run(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_);
+    __m128d d = _mm_add_pd(clip(u), tiny);
     // Filters without sections keep no history: the later sub-samples change
     // nothing.
-    if constexpr (kUsed > 0) {
-      for (int k = 1; k < factor_; ++k) {
-        u = run<true>(negTiny(), upD0_, upD1_);
-        run<false>(_mm_sub_pd(clip(u), tiny), downD0_, downD1_);
-      }
-    }
+    if (kUsed == 0 || factor_ == 1) return run(d, downD0_, downD1_);
+    __m128d next;
+    const __m128d out = pairTick(d, next);
+    for (int k = 2; k < factor_; ++k) pairTick(_mm_sub_pd(clip(next), tiny), next);
+    run(_mm_sub_pd(clip(next), tiny), downD0_, downD1_);
     return out;
   }
 
@@ -148,28 +140,33 @@ class FixedStage {
     downFrom<kUsed>(f);
   }
 
-  KERNEL_INLINE __m128d withGain(__m128d x) const {
-    if constexpr (Legacy) {
-      return x;
-    } else {
-      return _mm_mul_pd(x, gain_);
-    }
+  // One sample through the cascade and the guard.
+  KERNEL_INLINE __m128d run(__m128d x, Histories& d0, Histories& d1) {
+    downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
+      x = section(up_[i], productsOf(up_[i], x), d0[i], d1[i]);
+    });
+    if constexpr (kOdd) x = firstOrder(up_[kPairs], productsOf(up_[kPairs], x), d0[kPairs]);
+    return guard(x, d0, d1);
   }
 
-  // One sample through gain, cascade and guard; Constant: the input is
-  // negTiny() and the first section's products are constant_.
-  template <bool Constant>
-  KERNEL_INLINE __m128d run(__m128d x, Histories& d0, Histories& d1) {
-    if constexpr (!Constant) x = withGain(x);
+  // The up filter's next sub-sample (input negTiny(), whose first-section
+  // products are constant_) and the down filter on d, section by section
+  // together. Returns the down output; the up output goes to up.
+  KERNEL_INLINE __m128d pairTick(__m128d d, __m128d& up) {
+    __m128d u = _mm_setzero_pd();
+    __m128d v = d;
     downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
-      const Products p = Constant && i == kPairs - 1 ? constant_ : productsOf(c_[i], x);
-      x = section(c_[i], p, d0[i], d1[i]);
+      const Products p = i == kPairs - 1 ? constant_ : productsOf(up_[i], u);
+      u = section(up_[i], p, upD0_[i], upD1_[i]);
+      v = section(up_[i], productsOf(up_[i], v), downD0_[i], downD1_[i]);
     });
     if constexpr (kOdd) {
-      const Products p = Constant && kPairs == 0 ? constant_ : productsOf(c_[kPairs], x);
-      x = firstOrder(c_[kPairs], p, d0[kPairs]);
+      const Products p = kPairs == 0 ? constant_ : productsOf(up_[kPairs], u);
+      u = firstOrder(up_[kPairs], p, upD0_[kPairs]);
+      v = firstOrder(up_[kPairs], productsOf(up_[kPairs], v), downD0_[kPairs]);
     }
-    return guard(x, d0, d1);
+    up = guard(u, upD0_, upD1_);
+    return guard(v, downD0_, downD1_);
   }
 
   // Per channel: below 1e-30 in magnitude gives 0; above 10000 (or NaN)
@@ -199,8 +196,6 @@ class FixedStage {
   dsp::StereoSection* down_;
   int factor_;
   __m128d factorLanes_;
-  __m128d gain_;
-  Coefficients c_[kSlots];
   Products constant_{};
   Histories upD0_, upD1_, downD0_, downD1_;
 };
@@ -217,47 +212,38 @@ class LoopStage {
         pairs_(s.order / 2),
         odd_(s.order % 2 != 0),
         factor_(s.factor),
-        factorLanes_(_mm_set1_pd(static_cast<double>(s.factor))),
-        gain_(_mm_set1_pd(s.gain)) {
+        factorLanes_(_mm_set1_pd(static_cast<double>(s.factor))) {
     const int first = odd_ && pairs_ == 0 ? 0 : pairs_ - 1;
-    constant_ = productsOf(coefficientsOf(up_[first]), withGain(_mm_set1_pd(-Stage::tiny())));
+    constant_ = productsOf(up_[first], _mm_set1_pd(-Stage::tiny()));
   }
 
   KERNEL_INLINE void store() {}
 
   KERNEL_INLINE __m128d frame(__m128d x) {
     const __m128d tiny = _mm_set1_pd(Stage::tiny());
-    __m128d u = guard(up_, cascade(up_, withGain(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny))));
+    __m128d u = guard(up_, cascade(up_, _mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny)));
     __m128d d = _mm_add_pd(clip(u), tiny);
-    if (factor_ == 1) return guard(down_, cascade(down_, withGain(d)));
+    if (factor_ == 1) return guard(down_, cascade(down_, d));
     __m128d out = d;
     for (int k = 1; k < factor_; ++k) {
-      pairCascade(withGain(d), u, d);
+      pairCascade(d, u, d);
       u = guard(up_, u);
       d = guard(down_, d);
       if (k == 1) out = d;
       d = _mm_sub_pd(clip(u), tiny);
     }
-    guard(down_, cascade(down_, withGain(d)));
+    guard(down_, cascade(down_, d));
     return out;
   }
 
  private:
-  KERNEL_INLINE __m128d withGain(__m128d x) const {
-    if constexpr (Legacy) {
-      return x;
-    } else {
-      return _mm_mul_pd(x, gain_);
-    }
-  }
-
   KERNEL_INLINE __m128d cascade(dsp::StereoSection* s, __m128d x) const {
     for (int i = pairs_ - 1; i >= 0; --i) {
-      const Coefficients c = coefficientsOf(s[i]);
+      const Coefficients& c = s[i];
       x = section(c, productsOf(c, x), s[i].d0, s[i].d1);
     }
     if (odd_) {
-      const Coefficients c = coefficientsOf(s[pairs_]);
+      const Coefficients& c = s[pairs_];
       x = firstOrder(c, productsOf(c, x), s[pairs_].d0);
     }
     return x;
@@ -269,18 +255,18 @@ class LoopStage {
     d = x;
     int i = pairs_ - 1;
     if (i >= 0) {
-      const Coefficients c = coefficientsOf(up_[i]);
+      const Coefficients& c = up_[i];
       u = section(c, constant_, up_[i].d0, up_[i].d1);
       d = section(c, productsOf(c, d), down_[i].d0, down_[i].d1);
       --i;
     }
     for (; i >= 0; --i) {
-      const Coefficients c = coefficientsOf(up_[i]);
+      const Coefficients& c = up_[i];
       u = section(c, productsOf(c, u), up_[i].d0, up_[i].d1);
       d = section(c, productsOf(c, d), down_[i].d0, down_[i].d1);
     }
     if (odd_) {
-      const Coefficients c = coefficientsOf(up_[pairs_]);
+      const Coefficients& c = up_[pairs_];
       u = firstOrder(c, pairs_ == 0 ? constant_ : productsOf(c, u), up_[pairs_].d0);
       d = firstOrder(c, productsOf(c, d), down_[pairs_].d0);
     }
@@ -309,7 +295,6 @@ class LoopStage {
   bool odd_;
   int factor_;
   __m128d factorLanes_;
-  __m128d gain_;
   Products constant_;
 };
 
@@ -379,9 +364,12 @@ FrameKernel pick(int order1, int order2) {
 
 }  // namespace
 
-FrameKernel SelectFrameKernel(bool legacy, int order1, int order2, bool avx2) {
-  if (legacy) return avx2 ? pick<true, true>(order1, order2) : pick<true, false>(order1, order2);
-  return avx2 ? pick<false, true>(order1, order2) : pick<false, false>(order1, order2);
+FrameKernelChoice SelectFrameKernel(bool legacy, int order1, int order2, bool avx2) {
+  const bool unrolled = order1 < kFixedOrders && order2 == 0;
+  if (legacy) {
+    return {avx2 ? pick<true, true>(order1, order2) : pick<true, false>(order1, order2), unrolled};
+  }
+  return {avx2 ? pick<false, true>(order1, order2) : pick<false, false>(order1, order2), unrolled};
 }
 
 bool ProcessorHasAvx2() {

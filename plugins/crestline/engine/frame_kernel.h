@@ -14,14 +14,14 @@
 
 namespace kestrel::crestline {
 
-// One stage as the kernel sees it: its up and down filter (one design), the
-// factor, the order the filters run and (current class) their input gain.
+// One stage as the kernel sees it: its up and down filter (one design, an
+// input gain of exactly 1, so the kernel leaves the gain out), the factor and
+// the order the filters run.
 struct FrameStage {
   dsp::StereoSection* up;
   dsp::StereoSection* down;
   int factor;
   int order;
-  double gain;
 };
 
 struct FrameJob {
@@ -38,13 +38,22 @@ struct FrameJob {
 };
 
 // Audio thread. Runs job.n frames; the filters' histories and the peaks are
-// read at the start and written back at the end.
+// read at the start and written back at the end. The inputs of the filters
+// are never subnormal (each carries a tiny offset far above that range), so
+// a gain of 1 changes no bit of them, whatever the host's rounding mode.
 using FrameKernel = void (*)(const FrameJob& job);
+
+struct FrameKernelChoice {
+  FrameKernel run;
+  // Whether both stages run unrolled with their histories in registers (the
+  // loop over sections in memory is slower per frame).
+  bool unrolled;
+};
 
 // The kernel for a class and the orders its two stages run (0..64), with
 // VEX-encoded instructions when avx2 is set (call that one only when the
 // processor reports AVX2).
-FrameKernel SelectFrameKernel(bool legacy, int order1, int order2, bool avx2);
+FrameKernelChoice SelectFrameKernel(bool legacy, int order1, int order2, bool avx2);
 
 // Whether the processor reports AVX2.
 bool ProcessorHasAvx2();
