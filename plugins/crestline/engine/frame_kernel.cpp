@@ -79,6 +79,9 @@ KERNEL_INLINE __m128d floorSmall(__m128d m, __m128d y) {
 template <bool Legacy, int Order>
 class FixedStage {
  public:
+  // Whether lead, step and drain pay: filters with history.
+  static constexpr bool kLags = Order > 0;
+
   KERNEL_INLINE explicit FixedStage(const FrameStage& s)
       : up_(s.up),
         down_(s.down),
@@ -120,9 +123,46 @@ class FixedStage {
     // nothing.
     if (kUsed == 0 || factor_ == 1) return run(d, downD0_, downD1_);
     __m128d next;
-    const __m128d out = pairTick(d, next);
-    for (int k = 2; k < factor_; ++k) pairTick(_mm_sub_pd(clip(next), tiny), next);
+    const __m128d out = pairTick<true>(_mm_setzero_pd(), d, next);
+    for (int k = 2; k < factor_; ++k)
+      pairTick<true>(_mm_setzero_pd(), _mm_sub_pd(clip(next), tiny), next);
     run(_mm_sub_pd(clip(next), tiny), downD0_, downD1_);
+    return out;
+  }
+
+  // The same sub-samples with the down filter one frame behind the up
+  // filter, for calls of several frames: lead(x0) runs the up filter on
+  // frame 0; step(x) the up filter on the next frame beside the down filter
+  // on the frame before, returning that frame's output; drain() the down
+  // filter on the last frame. Each filter sees the same input sequence as
+  // frame by frame, and the down filter's inputs wait in pending_; with the
+  // two a frame apart, neither waits for the other.
+  KERNEL_INLINE void lead(__m128d x) {
+    const __m128d tiny = _mm_set1_pd(Stage::tiny());
+    __m128d u = run(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_);
+    pending_[0] = _mm_add_pd(clip(u), tiny);
+    for (int k = 1; k < factor_; ++k) {
+      u = runConstant();
+      pending_[k] = _mm_sub_pd(clip(u), tiny);
+    }
+  }
+
+  KERNEL_INLINE __m128d step(__m128d x) {
+    const __m128d tiny = _mm_set1_pd(Stage::tiny());
+    __m128d u;
+    const __m128d out =
+        pairTick<false>(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), pending_[0], u);
+    pending_[0] = _mm_add_pd(clip(u), tiny);
+    for (int k = 1; k < factor_; ++k) {
+      pairTick<true>(_mm_setzero_pd(), pending_[k], u);
+      pending_[k] = _mm_sub_pd(clip(u), tiny);
+    }
+    return out;
+  }
+
+  KERNEL_INLINE __m128d drain() {
+    const __m128d out = run(pending_[0], downD0_, downD1_);
+    for (int k = 1; k < factor_; ++k) run(pending_[k], downD0_, downD1_);
     return out;
   }
 
@@ -149,19 +189,35 @@ class FixedStage {
     return guard(x, d0, d1);
   }
 
-  // The up filter's next sub-sample (input negTiny(), whose first-section
-  // products are constant_) and the down filter on d, section by section
-  // together. Returns the down output; the up output goes to up.
-  KERNEL_INLINE __m128d pairTick(__m128d d, __m128d& up) {
+  // The up filter's constant-input sub-sample (negTiny(), whose first-section
+  // products are constant_).
+  KERNEL_INLINE __m128d runConstant() {
     __m128d u = _mm_setzero_pd();
-    __m128d v = d;
     downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
       const Products p = i == kPairs - 1 ? constant_ : productsOf(up_[i], u);
+      u = section(up_[i], p, upD0_[i], upD1_[i]);
+    });
+    if constexpr (kOdd) {
+      const Products p = kPairs == 0 ? constant_ : productsOf(up_[kPairs], u);
+      u = firstOrder(up_[kPairs], p, upD0_[kPairs]);
+    }
+    return guard(u, upD0_, upD1_);
+  }
+
+  // A sub-sample of the up filter on x (Constant: on negTiny(), x unused)
+  // and one of the down filter on d, section by section together. Returns
+  // the down output; the up output goes to up.
+  template <bool Constant>
+  KERNEL_INLINE __m128d pairTick(__m128d x, __m128d d, __m128d& up) {
+    __m128d u = x;
+    __m128d v = d;
+    downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
+      const Products p = Constant && i == kPairs - 1 ? constant_ : productsOf(up_[i], u);
       u = section(up_[i], p, upD0_[i], upD1_[i]);
       v = section(up_[i], productsOf(up_[i], v), downD0_[i], downD1_[i]);
     });
     if constexpr (kOdd) {
-      const Products p = kPairs == 0 ? constant_ : productsOf(up_[kPairs], u);
+      const Products p = Constant && kPairs == 0 ? constant_ : productsOf(up_[kPairs], u);
       u = firstOrder(up_[kPairs], p, upD0_[kPairs]);
       v = firstOrder(up_[kPairs], productsOf(up_[kPairs], v), downD0_[kPairs]);
     }
@@ -198,6 +254,7 @@ class FixedStage {
   __m128d factorLanes_;
   Products constant_{};
   Histories upD0_, upD1_, downD0_, downD1_;
+  __m128d pending_[16];  // factors are 1..16
 };
 
 // A stage of any order: the cascades loop over the sections in memory, the
@@ -206,6 +263,11 @@ class FixedStage {
 template <bool Legacy>
 class LoopStage {
  public:
+  static constexpr bool kLags = false;
+  KERNEL_INLINE void lead(__m128d) {}
+  KERNEL_INLINE __m128d step(__m128d x) { return x; }
+  KERNEL_INLINE __m128d drain() { return _mm_setzero_pd(); }
+
   KERNEL_INLINE explicit LoopStage(const FrameStage& s)
       : up_(s.up),
         down_(s.down),
@@ -305,12 +367,28 @@ KERNEL_INLINE void runChain(const FrameJob& job) {
   const __m128d inputGain = _mm_set1_pd(job.inputGain);
   const __m128d outputGain = _mm_set1_pd(job.outputGain);
   PeakLanes peaks(*job.peaks);
-  for (size_t i = 0; i < job.n; ++i) {
-    const __m128d x = frameInput(job.in0, job.in1, i, inputGain);
-    const __m128d s1 = first.frame(x);
+  // Frame i's second stage, peaks and output, after its first stage.
+  const auto finish = [&](size_t i, __m128d x, __m128d s1) __attribute__((always_inline)) {
     const __m128d s2 = second.frame(s1);
     if constexpr (!Legacy) peaks.update(x, s1, s2);
     frameOutput(job.out0, job.out1, i, s2, job.hardClip, outputGain);
+  };
+  bool lagged = false;
+  if constexpr (First::kLags) lagged = job.n > 1;
+  if (lagged) {
+    __m128d x = frameInput(job.in0, job.in1, 0, inputGain);
+    first.lead(x);
+    for (size_t i = 1; i < job.n; ++i) {
+      const __m128d next = frameInput(job.in0, job.in1, i, inputGain);
+      finish(i - 1, x, first.step(next));
+      x = next;
+    }
+    finish(job.n - 1, x, first.drain());
+  } else {
+    for (size_t i = 0; i < job.n; ++i) {
+      const __m128d x = frameInput(job.in0, job.in1, i, inputGain);
+      finish(i, x, first.frame(x));
+    }
   }
   first.store();
   second.store();
