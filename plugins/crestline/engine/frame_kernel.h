@@ -43,6 +43,11 @@ struct FrameJob {
 // a gain of 1 changes no bit of them, whatever the host's rounding mode.
 using FrameKernel = void (*)(const FrameJob& job);
 
+// Stage 1 orders below this (with stage 2 at order 0, the factory programs'
+// usual stage 2) run unrolled with the histories in registers; the others
+// loop over the sections in memory.
+inline constexpr int kUnrolledStageOrders = 9;
+
 struct FrameKernelChoice {
   FrameKernel run;
   // Whether both stages run unrolled with their histories in registers (the
@@ -54,6 +59,10 @@ struct FrameKernelChoice {
 // VEX-encoded instructions when avx2 is set (call that one only when the
 // processor reports AVX2).
 FrameKernelChoice SelectFrameKernel(bool legacy, int order1, int order2, bool avx2);
+
+// The two builds of the kernels (SelectFrameKernel chooses between them).
+FrameKernel BaselineFrameKernel(bool legacy, int order1, int order2);
+FrameKernel Avx2FrameKernel(bool legacy, int order1, int order2);
 
 // Whether the processor reports AVX2.
 bool ProcessorHasAvx2();

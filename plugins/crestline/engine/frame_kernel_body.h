@@ -1,0 +1,476 @@
+// The frame kernels' templates, included once per instruction set inside an
+// anonymous namespace of frame_kernel_baseline.cpp and frame_kernel_avx2.cpp,
+// each of which first defines TwoFilters: the up and the down filter's
+// values of one section in one register (AVX2) or two (SSE2), with add, sub,
+// mul, the bit operations and the comparisons lane by lane. Nothing here
+// includes a header: the including file brings them in, outside any target
+// region, so the helpers it inlines keep their baseline out-of-line copies
+// and no AVX instruction reaches other callers. Plain multiplies and adds in
+// the written order (no fused multiply-add), so every lane equals the
+// reference.
+//
+// NOLINT(build/header_guard): deliberately included more than once.
+
+// Calls f(std::integral_constant<int, i>) for i = N - 1 down to 0: the order
+// the cascade runs its second-order sections, with every index a constant so
+// that arrays indexed by it live in registers.
+template <int N, class F>
+KERNEL_INLINE void downFrom(F&& f) {
+  [&]<int... I>(std::integer_sequence<int, I...>) __attribute__((always_inline)) {
+    (f(std::integral_constant<int, N - 1 - I>{}), ...);
+  }
+  (std::make_integer_sequence<int, N>{});
+}
+
+// The coefficients are read where the design keeps them (the up filter's
+// sections): for a short call, copying them out costs more than it saves.
+using Coefficients = dsp::StereoSection;
+
+// B0·x, B1·x and B2·x of a section's input.
+struct Products {
+  __m128d b0x, b1x, b2x;
+};
+
+KERNEL_INLINE Products productsOf(const Coefficients& c, __m128d x) {
+  return {_mm_mul_pd(c.b0, x), _mm_mul_pd(c.b1, x), _mm_mul_pd(c.b2, x)};
+}
+
+// y = B0·x + d0; d0 = (B1·x - A1·y) + d1; d1 = B2·x - A2·y.
+KERNEL_INLINE __m128d section(const Coefficients& c, const Products& p, __m128d& d0, __m128d& d1) {
+  const __m128d y = _mm_add_pd(p.b0x, d0);
+  d0 = _mm_add_pd(_mm_sub_pd(p.b1x, _mm_mul_pd(c.a1, y)), d1);
+  d1 = _mm_sub_pd(p.b2x, _mm_mul_pd(c.a2, y));
+  return y;
+}
+
+// The first-order form: y = B0·x + d0; d0 = x·B1 - A1·y.
+KERNEL_INLINE __m128d firstOrder(const Coefficients& c, const Products& p, __m128d& d0) {
+  const __m128d y = _mm_add_pd(p.b0x, d0);
+  d0 = _mm_sub_pd(p.b1x, _mm_mul_pd(c.a1, y));
+  return y;
+}
+
+KERNEL_INLINE __m128d magnitude(__m128d y) {
+  return _mm_andnot_pd(_mm_set1_pd(-0.0), y);
+}
+
+// The guard's lanes that keep their history: magnitude 10000 or less (not NaN).
+KERNEL_INLINE __m128d inRange(__m128d m) {
+  return _mm_cmple_pd(m, _mm_set1_pd(10000.0));
+}
+
+// The guard's result for lanes in range: below 1e-30 becomes 0.
+KERNEL_INLINE __m128d floorSmall(__m128d m, __m128d y) {
+  return _mm_andnot_pd(_mm_cmplt_pd(m, _mm_set1_pd(1e-30)), y);
+}
+
+// A stage whose filters have at most a few sections: the cascades unrolled,
+// both filters' histories in registers from the constructor to store().
+template <bool Legacy, int Order>
+class FixedStage {
+ public:
+  // Whether lead, step and drain pay: filters with history.
+  static constexpr bool kLags = Order > 0;
+
+  KERNEL_INLINE explicit FixedStage(const FrameStage& s)
+      : up_(s.up),
+        down_(s.down),
+        factor_(s.factor),
+        factorLanes_(_mm_set1_pd(static_cast<double>(s.factor))) {
+    eachSection([&](auto i) __attribute__((always_inline)) {
+      upD0_[i] = up_[i].d0;
+      downD0_[i] = down_[i].d0;
+      if constexpr (i < kPairs) {
+        upD1_[i] = up_[i].d1;
+        downD1_[i] = down_[i].d1;
+      }
+    });
+    // After sub-sample 0 the up filter's input is the same every time, and
+    // so are the first section's products with it.
+    if constexpr (kUsed > 0) constant_ = productsOf(up_[kPairs > 0 ? kPairs - 1 : 0], negTiny());
+  }
+
+  KERNEL_INLINE void store() {
+    eachSection([&](auto i) __attribute__((always_inline)) {
+      up_[i].d0 = upD0_[i];
+      down_[i].d0 = downD0_[i];
+      if constexpr (i < kPairs) {
+        up_[i].d1 = upD1_[i];
+        down_[i].d1 = downD1_[i];
+      }
+    });
+  }
+
+  // One host-rate frame of both channels: sub-sample 0 carries x × factor,
+  // the others zero, each with its tiny offset; the stage's output is the
+  // down filter's output for sub-sample 0. The up filter's sub-sample k runs
+  // beside the down filter's sub-sample k - 1, whose input is ready by then.
+  KERNEL_INLINE __m128d frame(__m128d x) {
+    const __m128d tiny = _mm_set1_pd(Stage::tiny());
+    const __m128d u = run(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_);
+    __m128d d = _mm_add_pd(clip(u), tiny);
+    // Filters without sections keep no history: the later sub-samples change
+    // nothing.
+    if (kUsed == 0 || factor_ == 1) return run(d, downD0_, downD1_);
+    __m128d next;
+    const __m128d out = pairTick<true>(_mm_setzero_pd(), d, next);
+    for (int k = 2; k < factor_; ++k)
+      pairTick<true>(_mm_setzero_pd(), _mm_sub_pd(clip(next), tiny), next);
+    run(_mm_sub_pd(clip(next), tiny), downD0_, downD1_);
+    return out;
+  }
+
+  // The same sub-samples with the down filter one frame behind the up
+  // filter, for calls of several frames: lead(x0) runs the up filter on
+  // frame 0; step(x) the up filter on the next frame beside the down filter
+  // on the frame before, returning that frame's output; drain() the down
+  // filter on the last frame. Each filter sees the same input sequence as
+  // frame by frame, and the down filter's inputs wait in pending_; with the
+  // two a frame apart, neither waits for the other.
+  KERNEL_INLINE void lead(__m128d x) {
+    const __m128d tiny = _mm_set1_pd(Stage::tiny());
+    __m128d u = run(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_);
+    pending_[0] = _mm_add_pd(clip(u), tiny);
+    for (int k = 1; k < factor_; ++k) {
+      u = runConstant();
+      pending_[k] = _mm_sub_pd(clip(u), tiny);
+    }
+  }
+
+  // Between lead and the steps, and between the steps and drain: both
+  // filters' histories of a section in one TwoFilters value (up filter in the
+  // low half, down filter in the high half), so that one instruction runs
+  // both.
+  KERNEL_INLINE void pack() {
+    eachSection([&](auto i) __attribute__((always_inline)) {
+      both0_[i] = TwoFilters::join(upD0_[i], downD0_[i]);
+      if constexpr (i < kPairs) both1_[i] = TwoFilters::join(upD1_[i], downD1_[i]);
+    });
+  }
+  KERNEL_INLINE void unpack() {
+    eachSection([&](auto i) __attribute__((always_inline)) {
+      upD0_[i] = TwoFilters::up(both0_[i]);
+      downD0_[i] = TwoFilters::down(both0_[i]);
+      if constexpr (i < kPairs) {
+        upD1_[i] = TwoFilters::up(both1_[i]);
+        downD1_[i] = TwoFilters::down(both1_[i]);
+      }
+    });
+  }
+
+  KERNEL_INLINE __m128d step(__m128d x) {
+    const __m128d tiny = _mm_set1_pd(Stage::tiny());
+    __m128d u;
+    const __m128d out =
+        tick(TwoFilters::join(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), pending_[0]), u);
+    pending_[0] = _mm_add_pd(clip(u), tiny);
+    for (int k = 1; k < factor_; ++k) {
+      tick(TwoFilters::join(negTiny(), pending_[k]), u);
+      pending_[k] = _mm_sub_pd(clip(u), tiny);
+    }
+    return out;
+  }
+
+  KERNEL_INLINE __m128d drain() {
+    const __m128d out = run(pending_[0], downD0_, downD1_);
+    for (int k = 1; k < factor_; ++k) run(pending_[k], downD0_, downD1_);
+    return out;
+  }
+
+ private:
+  static constexpr int kPairs = Order / 2;
+  static constexpr bool kOdd = Order % 2 != 0;
+  static constexpr int kUsed = kPairs + (kOdd ? 1 : 0);
+  static constexpr int kSlots = kUsed > 0 ? kUsed : 1;
+  using Histories = __m128d[kSlots];
+
+  static KERNEL_INLINE __m128d negTiny() { return _mm_set1_pd(-Stage::tiny()); }
+
+  template <class F>
+  static KERNEL_INLINE void eachSection(F&& f) {
+    downFrom<kUsed>(f);
+  }
+
+  // One sample through the cascade and the guard.
+  KERNEL_INLINE __m128d run(__m128d x, Histories& d0, Histories& d1) {
+    downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
+      x = section(up_[i], productsOf(up_[i], x), d0[i], d1[i]);
+    });
+    if constexpr (kOdd) x = firstOrder(up_[kPairs], productsOf(up_[kPairs], x), d0[kPairs]);
+    return guard(x, d0, d1);
+  }
+
+  // The up filter's constant-input sub-sample (negTiny(), whose first-section
+  // products are constant_).
+  KERNEL_INLINE __m128d runConstant() {
+    __m128d u = _mm_setzero_pd();
+    downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
+      const Products p = i == kPairs - 1 ? constant_ : productsOf(up_[i], u);
+      u = section(up_[i], p, upD0_[i], upD1_[i]);
+    });
+    if constexpr (kOdd) {
+      const Products p = kPairs == 0 ? constant_ : productsOf(up_[kPairs], u);
+      u = firstOrder(up_[kPairs], p, upD0_[kPairs]);
+    }
+    return guard(u, upD0_, upD1_);
+  }
+
+  // A sub-sample of the up filter on x (Constant: on negTiny(), x unused)
+  // and one of the down filter on d, section by section together. Returns
+  // the down output; the up output goes to up.
+  template <bool Constant>
+  KERNEL_INLINE __m128d pairTick(__m128d x, __m128d d, __m128d& up) {
+    __m128d u = x;
+    __m128d v = d;
+    downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
+      const Products p = Constant && i == kPairs - 1 ? constant_ : productsOf(up_[i], u);
+      u = section(up_[i], p, upD0_[i], upD1_[i]);
+      v = section(up_[i], productsOf(up_[i], v), downD0_[i], downD1_[i]);
+    });
+    if constexpr (kOdd) {
+      const Products p = Constant && kPairs == 0 ? constant_ : productsOf(up_[kPairs], u);
+      u = firstOrder(up_[kPairs], p, upD0_[kPairs]);
+      v = firstOrder(up_[kPairs], productsOf(up_[kPairs], v), downD0_[kPairs]);
+    }
+    up = guard(u, upD0_, upD1_);
+    return guard(v, downD0_, downD1_);
+  }
+
+  // One sub-sample of both filters at once: cascade and guard lane by lane,
+  // exactly as each filter alone. Returns the down output; the up output
+  // goes to up.
+  KERNEL_INLINE __m128d tick(TwoFilters x, __m128d& up) {
+    using T = TwoFilters;
+    downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
+      const dsp::StereoSection& c = up_[i];
+      const T y = T::add(T::mul(T::broadcast(c.b0), x), both0_[i]);
+      both0_[i] =
+          T::add(T::sub(T::mul(T::broadcast(c.b1), x), T::mul(T::broadcast(c.a1), y)), both1_[i]);
+      both1_[i] = T::sub(T::mul(T::broadcast(c.b2), x), T::mul(T::broadcast(c.a2), y));
+      x = y;
+    });
+    if constexpr (kOdd) {
+      const dsp::StereoSection& c = up_[kPairs];
+      const T y = T::add(T::mul(T::broadcast(c.b0), x), both0_[kPairs]);
+      both0_[kPairs] = T::sub(T::mul(x, T::broadcast(c.b1)), T::mul(T::broadcast(c.a1), y));
+      x = y;
+    }
+    if constexpr (!Legacy) {
+      const T m = T::magnitude(x);
+      const T keep = T::atMost(m, 10000.0);
+      if (__builtin_expect(!T::all(keep), 0)) {
+        eachSection([&](auto i) __attribute__((always_inline)) {
+          both0_[i] = T::bitAnd(both0_[i], keep);
+          if constexpr (i < kPairs) both1_[i] = T::bitAnd(both1_[i], keep);
+        });
+        x = T::bitAnd(x, keep);
+      }
+      x = T::bitAndNot(T::below(m, 1e-30), x);
+    }
+    up = T::up(x);
+    return T::down(x);
+  }
+
+  // Per channel: below 1e-30 in magnitude gives 0; above 10000 (or NaN)
+  // clears the filter's history and gives 0. The clearing path is rare.
+  KERNEL_INLINE __m128d guard(__m128d y, Histories& d0, Histories& d1) {
+    if constexpr (Legacy) {
+      return y;
+    } else {
+      const __m128d m = magnitude(y);
+      const __m128d keep = inRange(m);
+      if constexpr (kUsed == 0) {
+        return _mm_and_pd(floorSmall(m, y), keep);
+      } else {
+        if (__builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
+          eachSection([&](auto i) __attribute__((always_inline)) {
+            d0[i] = _mm_and_pd(d0[i], keep);
+            if constexpr (i < kPairs) d1[i] = _mm_and_pd(d1[i], keep);
+          });
+          y = _mm_and_pd(y, keep);
+        }
+        return floorSmall(m, y);
+      }
+    }
+  }
+
+  dsp::StereoSection* up_;
+  dsp::StereoSection* down_;
+  int factor_;
+  __m128d factorLanes_;
+  Products constant_{};
+  Histories upD0_, upD1_, downD0_, downD1_;
+  __m128d pending_[16];  // factors are 1..16
+  TwoFilters both0_[kSlots], both1_[kSlots];
+};
+
+// A stage of any order: the cascades loop over the sections in memory, the
+// up filter's sub-sample k + 1 in lockstep with the down filter's
+// sub-sample k.
+template <bool Legacy>
+class LoopStage {
+ public:
+  static constexpr bool kLags = false;
+  KERNEL_INLINE void lead(__m128d) {}
+  KERNEL_INLINE void pack() {}
+  KERNEL_INLINE void unpack() {}
+  KERNEL_INLINE __m128d step(__m128d x) { return x; }
+  KERNEL_INLINE __m128d drain() { return _mm_setzero_pd(); }
+
+  KERNEL_INLINE explicit LoopStage(const FrameStage& s)
+      : up_(s.up),
+        down_(s.down),
+        pairs_(s.order / 2),
+        odd_(s.order % 2 != 0),
+        factor_(s.factor),
+        factorLanes_(_mm_set1_pd(static_cast<double>(s.factor))) {
+    const int first = odd_ && pairs_ == 0 ? 0 : pairs_ - 1;
+    constant_ = productsOf(up_[first], _mm_set1_pd(-Stage::tiny()));
+  }
+
+  KERNEL_INLINE void store() {}
+
+  KERNEL_INLINE __m128d frame(__m128d x) {
+    const __m128d tiny = _mm_set1_pd(Stage::tiny());
+    __m128d u = guard(up_, cascade(up_, _mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny)));
+    __m128d d = _mm_add_pd(clip(u), tiny);
+    if (factor_ == 1) return guard(down_, cascade(down_, d));
+    __m128d out = d;
+    for (int k = 1; k < factor_; ++k) {
+      pairCascade(d, u, d);
+      u = guard(up_, u);
+      d = guard(down_, d);
+      if (k == 1) out = d;
+      d = _mm_sub_pd(clip(u), tiny);
+    }
+    guard(down_, cascade(down_, d));
+    return out;
+  }
+
+ private:
+  KERNEL_INLINE __m128d cascade(dsp::StereoSection* s, __m128d x) const {
+    for (int i = pairs_ - 1; i >= 0; --i) {
+      const Coefficients& c = s[i];
+      x = section(c, productsOf(c, x), s[i].d0, s[i].d1);
+    }
+    if (odd_) {
+      const Coefficients& c = s[pairs_];
+      x = firstOrder(c, productsOf(c, x), s[pairs_].d0);
+    }
+    return x;
+  }
+
+  // The up filter on its constant input (its output in u) and the down
+  // filter on d (replaced by its output), section by section together.
+  KERNEL_INLINE void pairCascade(__m128d x, __m128d& u, __m128d& d) const {
+    d = x;
+    int i = pairs_ - 1;
+    if (i >= 0) {
+      const Coefficients& c = up_[i];
+      u = section(c, constant_, up_[i].d0, up_[i].d1);
+      d = section(c, productsOf(c, d), down_[i].d0, down_[i].d1);
+      --i;
+    }
+    for (; i >= 0; --i) {
+      const Coefficients& c = up_[i];
+      u = section(c, productsOf(c, u), up_[i].d0, up_[i].d1);
+      d = section(c, productsOf(c, d), down_[i].d0, down_[i].d1);
+    }
+    if (odd_) {
+      const Coefficients& c = up_[pairs_];
+      u = firstOrder(c, pairs_ == 0 ? constant_ : productsOf(c, u), up_[pairs_].d0);
+      d = firstOrder(c, productsOf(c, d), down_[pairs_].d0);
+    }
+  }
+
+  KERNEL_INLINE __m128d guard(dsp::StereoSection* s, __m128d y) const {
+    if constexpr (Legacy) {
+      return y;
+    } else {
+      const __m128d m = magnitude(y);
+      const __m128d keep = inRange(m);
+      if (__builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
+        for (int i = 0; i < pairs_ + odd_; ++i) {
+          s[i].d0 = _mm_and_pd(s[i].d0, keep);
+          s[i].d1 = _mm_and_pd(s[i].d1, keep);
+        }
+        y = _mm_and_pd(y, keep);
+      }
+      return floorSmall(m, y);
+    }
+  }
+
+  dsp::StereoSection* up_;
+  dsp::StereoSection* down_;
+  int pairs_;
+  bool odd_;
+  int factor_;
+  __m128d factorLanes_;
+  Products constant_;
+};
+
+template <bool Legacy, class First, class Second>
+KERNEL_INLINE void runChain(const FrameJob& job) {
+  First first(job.stages[0]);
+  Second second(job.stages[1]);
+  const __m128d inputGain = _mm_set1_pd(job.inputGain);
+  const __m128d outputGain = _mm_set1_pd(job.outputGain);
+  PeakLanes peaks(*job.peaks);
+  // Frame i's second stage, peaks and output, after its first stage.
+  const auto finish = [&](size_t i, __m128d x, __m128d s1) __attribute__((always_inline)) {
+    const __m128d s2 = second.frame(s1);
+    if constexpr (!Legacy) peaks.update(x, s1, s2);
+    frameOutput(job.out0, job.out1, i, s2, job.hardClip, outputGain);
+  };
+  bool lagged = false;
+  if constexpr (First::kLags) lagged = job.n > 1;
+  if (lagged) {
+    __m128d x = frameInput(job.in0, job.in1, 0, inputGain);
+    first.lead(x);
+    first.pack();
+    for (size_t i = 1; i < job.n; ++i) {
+      const __m128d next = frameInput(job.in0, job.in1, i, inputGain);
+      finish(i - 1, x, first.step(next));
+      x = next;
+    }
+    first.unpack();
+    finish(job.n - 1, x, first.drain());
+  } else {
+    for (size_t i = 0; i < job.n; ++i) {
+      const __m128d x = frameInput(job.in0, job.in1, i, inputGain);
+      finish(i, x, first.frame(x));
+    }
+  }
+  first.store();
+  second.store();
+  if constexpr (!Legacy) peaks.store(*job.peaks);
+}
+
+template <bool Legacy, class First, class Second>
+void chain(const FrameJob& job) {
+  runChain<Legacy, First, Second>(job);
+}
+
+constexpr int kFixedOrders = kUnrolledStageOrders;
+
+template <bool Legacy>
+struct KernelTable {
+  // [stage 1 order, or kFixedOrders for the loop][stage 2: order 0, loop]
+  FrameKernel k[kFixedOrders + 1][2];
+  constexpr KernelTable() : k{} {
+    [&]<int... O>(std::integer_sequence<int, O...>) {
+      ((k[O][0] = &chain<Legacy, FixedStage<Legacy, O>, FixedStage<Legacy, 0>>,
+        k[O][1] = &chain<Legacy, FixedStage<Legacy, O>, LoopStage<Legacy>>),
+       ...);
+    }
+    (std::make_integer_sequence<int, kFixedOrders>{});
+    k[kFixedOrders][0] = &chain<Legacy, LoopStage<Legacy>, FixedStage<Legacy, 0>>;
+    k[kFixedOrders][1] = &chain<Legacy, LoopStage<Legacy>, LoopStage<Legacy>>;
+  }
+};
+
+template <bool Legacy>
+FrameKernel pick(int order1, int order2) {
+  static constexpr KernelTable<Legacy> table;
+  return table.k[order1 < kFixedOrders ? order1 : kFixedOrders][order2 == 0 ? 0 : 1];
+}
