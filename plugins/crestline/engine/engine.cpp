@@ -126,10 +126,15 @@ Engine::Engine(double rate, bool legacy, dsp::KernelChoice kernels, Schedule sch
       scratch_(std::make_unique<ChainScratch>()),
       schedule_(schedule) {}
 
-// The shortest calls that run faster in blocks than in the frame kernel, by
-// the kind of kernel (measured with the block-size cases of the benchmarks:
-// the tiles pay a fixed cost per call and per stage that long calls share).
-constexpr size_t kUnrolledFramesBelow = 24;
+// The shortest calls that run faster in blocks than in the frame kernel
+// (measured with the engine at 16 to 1024 frames per call, both classes):
+// with at most three sections per filter the frame kernel holds its own up
+// to about 512 frames, with four it loses from about 64 frames on, and the
+// loop over sections in memory only wins for a few frames (the tiles pay a
+// fixed cost per call and stage that long calls share).
+constexpr int kFewSections = 6;  // highest stage 1 order with at most three sections
+constexpr size_t kFewSectionsFramesBelow = 512;
+constexpr size_t kUnrolledFramesBelow = 64;
 constexpr size_t kLoopFramesBelow = 6;
 
 Schedule Engine::scheduleFor(size_t n) const {
@@ -257,7 +262,13 @@ void Engine::prepareFrames() {
   const FrameKernelChoice choice =
       SelectFrameKernel(Legacy, frameJob_.stages[0].order, frameJob_.stages[1].order, avx2_);
   frameKernel_ = unitGains ? choice.run : nullptr;
-  framesBelow_ = choice.unrolled ? kUnrolledFramesBelow : kLoopFramesBelow;
+  if (!choice.unrolled) {
+    framesBelow_ = kLoopFramesBelow;
+  } else if (frameJob_.stages[0].order <= kFewSections) {
+    framesBelow_ = kFewSectionsFramesBelow;
+  } else {
+    framesBelow_ = kUnrolledFramesBelow;
+  }
 }
 
 void Engine::Process(const Settings& settings, const float* in0, const float* in1, float* out0,

@@ -269,6 +269,50 @@ TEST(EngineBitExact, LongAndChangingBlocks) {
   }
 }
 
+// Every frame kernel: stage 1 orders 0 to 8 (unrolled, histories in
+// registers) and above (the loop over sections), stage 2 at order 0 or in
+// the loop, odd and even orders, factors 1, odd and 16; with one-frame calls
+// (both stages frame by frame), two-frame calls (the lagged first stage with
+// no step between its lead and drain) and longer ones, for both instruction
+// sets and both classes.
+TEST(EngineBitExact, EveryFrameKernel) {
+  Tally tally;
+  const std::vector<size_t> lengths = {1, 2, 1, 3, 17, 1, 0, 64, 2, 150, 1, 5};
+  const Path frames[] = {{dsp::KernelChoice::Best, Schedule::Frames, "frames"},
+                         {dsp::KernelChoice::Baseline, Schedule::Frames, "frames"}};
+  const double factors[] = {1, 3, 16, 4};
+  for (const Path& path : frames) {
+    for (int order1 = 0; order1 <= 11; ++order1) {
+      for (const std::array<double, 2> stage2 : {std::array{1.0, 0.0}, std::array{3.0, 5.0}}) {
+        const std::array<double, 9> plain = {
+            1, factors[order1 % 4], double(order1), 97, stage2[0], stage2[1], 90, -1, 0};
+        for (bool legacy : {false, true}) {
+          ASSERT_TRUE(session(plain, 48000, legacy, false, 12, 0, 500 + order1,
+                              "order " + std::to_string(order1), tally, path, lengths));
+        }
+      }
+    }
+  }
+  EXPECT_GT(tally.tripsLeftOnly, 0);
+  EXPECT_GT(tally.tripsRightOnly, 0);
+}
+
+// Calls just below, at and above the lengths where the engine changes from
+// the frame kernel to the blocks, with the settings moving between calls.
+TEST(EngineBitExact, AutoAroundTheCrossovers) {
+  Tally tally;
+  const std::vector<size_t> lengths = {5, 6, 7, 63, 64, 65, 511, 512, 513, 1, 24};
+  const std::array<double, 9> settings[] = {
+      programs[0].values, {0, 4, 8, 99.5, 1, 0, 99.5, 0, 1}, programs[5].values};
+  const Path autoPath{dsp::KernelChoice::Best, Schedule::Auto, "auto"};
+  for (const auto& plain : settings) {
+    for (bool legacy : {false, true}) {
+      ASSERT_TRUE(
+          session(plain, 48000, legacy, true, 11, 0, 64, "crossovers", tally, autoPath, lengths));
+    }
+  }
+}
+
 TEST(EngineBitExact, KernelChoice) {
   EXPECT_STREQ(Engine(48000, false, dsp::KernelChoice::Baseline).KernelName(), "sse2");
   const char* best = __builtin_cpu_supports("avx") ? "avx" : "sse2";
