@@ -186,6 +186,16 @@ class FixedStage {
 
   static KERNEL_INLINE __m128d negTiny() { return _mm_set1_pd(-Stage::tiny()); }
 
+  // The coefficients, read as memory operands where they are used: hidden
+  // from the optimiser at every sub-sample, the pointer keeps them from
+  // being copied out before the loops (which costs a short call more than
+  // it saves).
+  KERNEL_INLINE const dsp::StereoSection* design() const {
+    const dsp::StereoSection* c = up_;
+    asm("" : "+r"(c));
+    return c;
+  }
+
   template <class F>
   static KERNEL_INLINE void eachSection(F&& f) {
     downFrom<kUsed>(f);
@@ -193,24 +203,26 @@ class FixedStage {
 
   // One sample through the cascade and the guard.
   KERNEL_INLINE __m128d run(__m128d x, Histories& d0, Histories& d1) {
+    const dsp::StereoSection* c = design();
     downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
-      x = section(up_[i], productsOf(up_[i], x), d0[i], d1[i]);
+      x = section(c[i], productsOf(c[i], x), d0[i], d1[i]);
     });
-    if constexpr (kOdd) x = firstOrder(up_[kPairs], productsOf(up_[kPairs], x), d0[kPairs]);
+    if constexpr (kOdd) x = firstOrder(c[kPairs], productsOf(c[kPairs], x), d0[kPairs]);
     return guard(x, d0, d1);
   }
 
   // The up filter's constant-input sub-sample (negTiny(), whose first-section
   // products are constant_).
   KERNEL_INLINE __m128d runConstant() {
+    const dsp::StereoSection* c = design();
     __m128d u = _mm_setzero_pd();
     downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
-      const Products p = i == kPairs - 1 ? constant_ : productsOf(up_[i], u);
-      u = section(up_[i], p, upD0_[i], upD1_[i]);
+      const Products p = i == kPairs - 1 ? constant_ : productsOf(c[i], u);
+      u = section(c[i], p, upD0_[i], upD1_[i]);
     });
     if constexpr (kOdd) {
-      const Products p = kPairs == 0 ? constant_ : productsOf(up_[kPairs], u);
-      u = firstOrder(up_[kPairs], p, upD0_[kPairs]);
+      const Products p = kPairs == 0 ? constant_ : productsOf(c[kPairs], u);
+      u = firstOrder(c[kPairs], p, upD0_[kPairs]);
     }
     return guard(u, upD0_, upD1_);
   }
@@ -220,17 +232,18 @@ class FixedStage {
   // the down output; the up output goes to up.
   template <bool Constant>
   KERNEL_INLINE __m128d pairTick(__m128d x, __m128d d, __m128d& up) {
+    const dsp::StereoSection* c = design();
     __m128d u = x;
     __m128d v = d;
     downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
-      const Products p = Constant && i == kPairs - 1 ? constant_ : productsOf(up_[i], u);
-      u = section(up_[i], p, upD0_[i], upD1_[i]);
-      v = section(up_[i], productsOf(up_[i], v), downD0_[i], downD1_[i]);
+      const Products p = Constant && i == kPairs - 1 ? constant_ : productsOf(c[i], u);
+      u = section(c[i], p, upD0_[i], upD1_[i]);
+      v = section(c[i], productsOf(c[i], v), downD0_[i], downD1_[i]);
     });
     if constexpr (kOdd) {
-      const Products p = Constant && kPairs == 0 ? constant_ : productsOf(up_[kPairs], u);
-      u = firstOrder(up_[kPairs], p, upD0_[kPairs]);
-      v = firstOrder(up_[kPairs], productsOf(up_[kPairs], v), downD0_[kPairs]);
+      const Products p = Constant && kPairs == 0 ? constant_ : productsOf(c[kPairs], u);
+      u = firstOrder(c[kPairs], p, upD0_[kPairs]);
+      v = firstOrder(c[kPairs], productsOf(c[kPairs], v), downD0_[kPairs]);
     }
     up = guard(u, upD0_, upD1_);
     return guard(v, downD0_, downD1_);
