@@ -64,6 +64,20 @@ KERNEL_INLINE __m128d floorSmall(__m128d m, __m128d y) {
   return _mm_andnot_pd(_mm_cmplt_pd(m, _mm_set1_pd(1e-30)), y);
 }
 
+// The output guard of a filter with history: per channel, below 1e-30 in
+// magnitude gives 0; above 10000 (or NaN) gives 0 and clear(keep) clears the
+// filter's history in the lanes keep leaves out. The clearing path is rare.
+template <class Clear>
+KERNEL_INLINE __m128d guardOutput(__m128d y, Clear&& clear) {
+  const __m128d m = magnitude(y);
+  const __m128d keep = inRange(m);
+  if (__builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
+    clear(keep);
+    y = _mm_and_pd(y, keep);
+  }
+  return floorSmall(m, y);
+}
+
 // A stage whose filters have at most a few sections: the cascades unrolled,
 // both filters' histories in registers from the constructor to store().
 template <bool Legacy, int Order>
@@ -284,25 +298,22 @@ class FixedStage {
     return T::down(x);
   }
 
-  // Per channel: below 1e-30 in magnitude gives 0; above 10000 (or NaN)
-  // clears the filter's history and gives 0. The clearing path is rare.
   KERNEL_INLINE __m128d guard(__m128d y, Histories& d0, Histories& d1) {
     if constexpr (Legacy) {
       return y;
     } else {
-      const __m128d m = magnitude(y);
-      const __m128d keep = inRange(m);
       if constexpr (kUsed == 0) {
-        return _mm_and_pd(floorSmall(m, y), keep);
+        // Nothing to clear: the whole guard as masks.
+        const __m128d m = magnitude(y);
+        return _mm_and_pd(floorSmall(m, y), inRange(m));
       } else {
-        if (__builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
-          eachSection([&](auto i) __attribute__((always_inline)) {
-            d0[i] = _mm_and_pd(d0[i], keep);
-            if constexpr (i < kPairs) d1[i] = _mm_and_pd(d1[i], keep);
-          });
-          y = _mm_and_pd(y, keep);
-        }
-        return floorSmall(m, y);
+        return guardOutput(
+            y, [&](__m128d keep) __attribute__((always_inline)) {
+              eachSection([&](auto i) __attribute__((always_inline)) {
+                d0[i] = _mm_and_pd(d0[i], keep);
+                if constexpr (i < kPairs) d1[i] = _mm_and_pd(d1[i], keep);
+              });
+            });
       }
     }
   }
@@ -400,16 +411,13 @@ class LoopStage {
     if constexpr (Legacy) {
       return y;
     } else {
-      const __m128d m = magnitude(y);
-      const __m128d keep = inRange(m);
-      if (__builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
-        for (int i = 0; i < pairs_ + odd_; ++i) {
-          s[i].d0 = _mm_and_pd(s[i].d0, keep);
-          s[i].d1 = _mm_and_pd(s[i].d1, keep);
-        }
-        y = _mm_and_pd(y, keep);
-      }
-      return floorSmall(m, y);
+      return guardOutput(
+          y, [&](__m128d keep) __attribute__((always_inline)) {
+            for (int i = 0; i < pairs_ + odd_; ++i) {
+              s[i].d0 = _mm_and_pd(s[i].d0, keep);
+              s[i].d1 = _mm_and_pd(s[i].d1, keep);
+            }
+          });
     }
   }
 
