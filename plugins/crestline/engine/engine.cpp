@@ -152,7 +152,6 @@ float Engine::Meter(int k) const {
 }
 
 void Engine::updateSettings(const Settings& s) {
-  if (configured_ && s == applied_) return;
   for (size_t k = 0; k < stages_.size(); ++k) {
     stages_[k].Configure(s.stages[k].factor, s.stages[k].order, s.stages[k].bandwidth, rate_);
   }
@@ -273,7 +272,8 @@ void Engine::prepareFrames() {
 
 void Engine::Process(const Settings& settings, const float* in0, const float* in1, float* out0,
                      float* out1, size_t n) {
-  updateSettings(settings);
+  if (!configured_ || !(settings == applied_)) [[unlikely]]
+    updateSettings(settings);
   switch (scheduleFor(n)) {
     case Schedule::Frames:
       frameJob_.in0 = in0;

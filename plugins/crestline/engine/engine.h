@@ -55,6 +55,7 @@ class alignas(64) Engine {
   bool legacy() const { return legacy_; }
 
  private:
+  // Applies settings that differ from the last applied (or the first).
   void updateSettings(const Settings& settings);
   // The per-frame chain over n frames, for the class given at compile time.
   template <bool Legacy>
