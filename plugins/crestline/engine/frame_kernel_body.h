@@ -8,8 +8,6 @@
 // and no AVX instruction reaches other callers. Plain multiplies and adds in
 // the written order (no fused multiply-add), so every lane equals the
 // reference.
-//
-// NOLINT(build/header_guard): deliberately included more than once.
 
 // Calls f(std::integral_constant<int, i>) for i = N - 1 down to 0: the order
 // the cascade runs its second-order sections, with every index a constant so
