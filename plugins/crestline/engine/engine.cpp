@@ -249,18 +249,21 @@ void Engine::prepareFrames() {
   frameJob_.outputGain = outputGain_;
   frameJob_.hardClip = hardClip_;
   frameJob_.peaks = &peaks_;
-  bool unitGains = true;
+  // The kernels take the design from the up filter, keep at most
+  // kMaxFrameFactor sub-samples per frame in flight and leave out a gain of 1:
+  // anything else (which the settings never make) runs elsewhere.
+  bool fits = true;
   for (size_t k = 0; k < stages_.size(); ++k) {
     auto& up = stages_[k].upFilter<Legacy>();
     auto& down = stages_[k].downFilter<Legacy>();
-    unitGains = unitGains && Ops::unitGain(up) && Ops::unitGain(down);
+    fits = fits && Ops::unitGain(up) && Ops::unitGain(down) && Ops::order(up) == Ops::order(down) &&
+           stages_[k].factor() >= 1 && stages_[k].factor() <= kMaxFrameFactor;
     frameJob_.stages[k] = {Ops::sections(up), Ops::sections(down), stages_[k].factor(),
                            Ops::order(up)};
   }
-  // The low-pass designs always have a gain of 1; the kernels rely on it.
   const FrameKernelChoice choice =
       SelectFrameKernel(Legacy, frameJob_.stages[0].order, frameJob_.stages[1].order, avx2_);
-  frameKernel_ = unitGains ? choice.run : nullptr;
+  frameKernel_ = fits ? choice.run : nullptr;
   if (!choice.unrolled) {
     framesBelow_ = kLoopFramesBelow;
   } else if (frameJob_.stages[0].order <= kFewSections) {

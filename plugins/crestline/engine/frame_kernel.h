@@ -14,9 +14,12 @@
 
 namespace kestrel::crestline {
 
+// The highest factor the kernels take.
+inline constexpr int kMaxFrameFactor = 16;
+
 // One stage as the kernel sees it: its up and down filter (one design, an
-// input gain of exactly 1, so the kernel leaves the gain out), the factor and
-// the order the filters run.
+// input gain of exactly 1, so the kernel leaves the gain out), the factor
+// (1..kMaxFrameFactor) and the order the filters run.
 struct FrameStage {
   dsp::StereoSection* up;
   dsp::StereoSection* down;

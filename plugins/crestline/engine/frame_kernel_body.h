@@ -322,7 +322,7 @@ class FixedStage {
   __m128d factorLanes_;
   Products constant_{};
   Histories upD0_, upD1_, downD0_, downD1_;
-  __m128d pending_[16];  // factors are 1..16
+  __m128d pending_[kMaxFrameFactor];
   TwoFilters both0_[kSlots], both1_[kSlots];
 };
 
