@@ -127,14 +127,12 @@ Engine::Engine(double rate, bool legacy, dsp::KernelChoice kernels, Schedule sch
       schedule_(schedule) {}
 
 // The shortest calls that run faster in blocks than in the frame kernel
-// (measured with the engine at 16 to 1024 frames per call, both classes):
-// with at most three sections per filter the frame kernel holds its own up
-// to about 512 frames, with four it loses from about 64 frames on, and the
-// loop over sections in memory only wins for a few frames (the tiles pay a
-// fixed cost per call and stage that long calls share).
-constexpr int kFewSections = 6;  // highest stage 1 order with at most three sections
-constexpr size_t kFewSectionsFramesBelow = 512;
-constexpr size_t kUnrolledFramesBelow = 64;
+// (measured with the engine at 1 to 2048 frames per call, both classes):
+// with at most four sections per filter (histories in registers) the frame
+// kernel is faster at every length; the loop over sections in memory only
+// wins for a few frames (the tiles pay a fixed cost per call and stage that
+// long calls share).
+constexpr size_t kUnrolledFramesBelow = std::numeric_limits<size_t>::max();
 constexpr size_t kLoopFramesBelow = 6;
 
 Schedule Engine::scheduleFor(size_t n) const {
@@ -264,13 +262,7 @@ void Engine::prepareFrames() {
   const FrameKernelChoice choice =
       SelectFrameKernel(Legacy, frameJob_.stages[0].order, frameJob_.stages[1].order, avx2_);
   frameKernel_ = fits ? choice.run : nullptr;
-  if (!choice.unrolled) {
-    framesBelow_ = kLoopFramesBelow;
-  } else if (frameJob_.stages[0].order <= kFewSections) {
-    framesBelow_ = kFewSectionsFramesBelow;
-  } else {
-    framesBelow_ = kUnrolledFramesBelow;
-  }
+  framesBelow_ = choice.unrolled ? kUnrolledFramesBelow : kLoopFramesBelow;
 }
 
 void Engine::Process(const Settings& settings, const float* in0, const float* in1, float* out0,

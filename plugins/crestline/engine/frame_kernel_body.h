@@ -155,6 +155,10 @@ class FixedStage {
   // both.
   KERNEL_INLINE void pack() {
     eachSection([&](auto i) __attribute__((always_inline)) {
+      const dsp::StereoSection& c = up_[i];
+      coefficients_[i] = {TwoFilters::broadcast(c.b0), TwoFilters::broadcast(c.b1),
+                          TwoFilters::broadcast(c.b2), TwoFilters::broadcast(c.a1),
+                          TwoFilters::broadcast(c.a2)};
       both0_[i] = TwoFilters::join(upD0_[i], downD0_[i]);
       if constexpr (i < kPairs) both1_[i] = TwoFilters::join(upD1_[i], downD1_[i]);
     });
@@ -267,17 +271,16 @@ class FixedStage {
   KERNEL_INLINE __m128d tick(TwoFilters x, __m128d& up) {
     using T = TwoFilters;
     downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
-      const dsp::StereoSection& c = up_[i];
-      const T y = T::add(T::mul(T::broadcast(c.b0), x), both0_[i]);
-      both0_[i] =
-          T::add(T::sub(T::mul(T::broadcast(c.b1), x), T::mul(T::broadcast(c.a1), y)), both1_[i]);
-      both1_[i] = T::sub(T::mul(T::broadcast(c.b2), x), T::mul(T::broadcast(c.a2), y));
+      const BothCoefficients& c = coefficients_[i];
+      const T y = T::add(T::mul(c.b0, x), both0_[i]);
+      both0_[i] = T::add(T::sub(T::mul(c.b1, x), T::mul(c.a1, y)), both1_[i]);
+      both1_[i] = T::sub(T::mul(c.b2, x), T::mul(c.a2, y));
       x = y;
     });
     if constexpr (kOdd) {
-      const dsp::StereoSection& c = up_[kPairs];
-      const T y = T::add(T::mul(T::broadcast(c.b0), x), both0_[kPairs]);
-      both0_[kPairs] = T::sub(T::mul(x, T::broadcast(c.b1)), T::mul(T::broadcast(c.a1), y));
+      const BothCoefficients& c = coefficients_[kPairs];
+      const T y = T::add(T::mul(c.b0, x), both0_[kPairs]);
+      both0_[kPairs] = T::sub(T::mul(x, c.b1), T::mul(c.a1, y));
       x = y;
     }
     if constexpr (!Legacy) {
@@ -323,6 +326,12 @@ class FixedStage {
   Products constant_{};
   Histories upD0_, upD1_, downD0_, downD1_;
   __m128d pending_[kMaxFrameFactor];
+  // From pack() on: the coefficients in both halves, copied once per call
+  // out of the sections, whose memory the stores of a frame could alias.
+  struct BothCoefficients {
+    TwoFilters b0, b1, b2, a1, a2;
+  };
+  BothCoefficients coefficients_[kSlots];
   TwoFilters both0_[kSlots], both1_[kSlots];
 };
 

@@ -255,8 +255,10 @@ TEST(EngineBitExact, OverlappedStagesAcrossBlockBoundaries) {
 TEST(EngineBitExact, LongAndChangingBlocks) {
   Tally tally;
   const std::vector<size_t> lengths = {4096, 1, 1500, 33, 4095, 2, 1024, 1025, 255, 257, 0, 777};
-  const std::array<double, 9> settings[] = {
-      programs[5].values, {0, 16, 64, 99.5, 16, 64, 99.8, 0, 0}, {2, 3, 7, 95, 16, 1, 99, 0, 1}};
+  const std::array<double, 9> settings[] = {programs[0].values,
+                                            programs[5].values,
+                                            {0, 16, 64, 99.5, 16, 64, 99.8, 0, 0},
+                                            {2, 3, 7, 95, 16, 1, 99, 0, 1}};
   for (const Path& kernels : kKernels) {
     if (kernels.schedule == Schedule::Frames && kernels.kernels == dsp::KernelChoice::Baseline)
       continue;  // the slowest path; its long-call behaviour is the per-frame one
