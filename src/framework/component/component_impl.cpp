@@ -93,6 +93,8 @@ std::unique_ptr<componentImpl::processState> componentImpl::makeState(
       chunk.Channels.reserve(view.Channels.capacity());
       st->chunkOutputBuses.push_back(std::move(chunk));
     }
+    st->inputMapping.buses.resize(st->ctx.Buses->InputBuses.size());
+    st->outputMapping.buses.resize(st->ctx.Buses->OutputBuses.size());
     st->noteOutputBus = config->Bus(bus::kEvent, bus::kOutput, 0);
     if (st->noteOutputBus != nullptr) {
       int32_t capacity = kMinOutputEventCapacity;

@@ -43,6 +43,28 @@ extern const Error ErrSetupSampleSize;
 extern const Error ErrNoProcessor;  // "component has no processor"
 extern const Error ErrNoRegistry;   // "processor has no parameter registry"
 
+// What one direction's channel lists were last mapped from, so that a call
+// whose host buses are those of the last call (hosts mostly reuse their
+// buffers) leaves the lists as they are. Audio thread only.
+struct busMapping {
+  struct walkedBus {
+    int32_t hostChannels = 0;
+    float** hostPointers = nullptr;
+    int32_t ownChannels = 0;
+    bool active = false;
+    bool mapped = false;
+  };
+  // One entry per bus view, made with the state.
+  std::vector<walkedBus> buses;
+  const vst3::AudioBusBuffers* host = nullptr;
+  int32_t hostCount = 0;
+  size_t length = 0;
+  size_t walked = 0;
+  size_t filled = 0;
+  int32_t mapped = 0;
+  bool valid = false;
+};
+
 class componentImpl final : public InstanceCore {
  public:
   explicit componentImpl(std::unique_ptr<framework::Processor> processor);
@@ -111,6 +133,8 @@ class componentImpl final : public InstanceCore {
     processState(int32_t maxBlockSize, int32_t changeSlots, param::Registry* registry)
         : ctx(maxBlockSize, changeSlots, registry) {}
     process::Context ctx;
+    busMapping inputMapping;
+    busMapping outputMapping;
     // The block's full channel lists while chunks are processed.
     std::vector<process::Channel> chunkInput;
     std::vector<process::Channel> chunkOutput;

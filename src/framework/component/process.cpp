@@ -15,7 +15,12 @@ namespace kestrel::framework {
 
 namespace {
 
-void fillTransport(process::TransportInfo& t, const vst3::ProcessContext* host) {
+// The process context's transport, filled when a processor first asks for
+// it in a block or chunk: the host's record, and for a chunk that starts
+// `offset` samples into a playing block its positions moved by as much.
+void fillTransport(process::TransportInfo& t, const void* source, int64_t offset,
+                   double sampleRate) {
+  const auto* host = static_cast<const vst3::ProcessContext*>(source);
   // Copied from a constant: zeroing the record in place compiles to a string
   // store whose start-up costs more than the rest of a short call's
   // bookkeeping.
@@ -46,6 +51,15 @@ void fillTransport(process::TransportInfo& t, const vst3::ProcessContext* host) 
   t.ProjectTimeSamples = host->projectTimeSamples;
   if (t.HasContinuousTime) t.ContinuousTimeSamples = host->continousTimeSamples;
   if ((s & vst3::kClockValid) != 0) t.SamplesToNextClock = host->samplesToNextClock;
+  if (offset <= 0 || !t.IsPlaying) return;
+  t.ProjectTimeSamples += offset;
+  if (t.HasContinuousTime) t.ContinuousTimeSamples += offset;
+  if (t.HasTempo && t.Tempo > 0) {
+    const double samplesPerBeat = 60.0 / t.Tempo * sampleRate;
+    if (t.HasMusicalTime && samplesPerBeat > 0) {
+      t.ProjectTimeMusic += static_cast<double>(offset) / samplesPerBeat;
+    }
+  }
 }
 
 // The part of `ch` from `start` up to min(length, end); false when the
@@ -103,10 +117,42 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
   }
 }
 
+// True when `m` was made from the same host buses, channel counts, channel
+// pointers and block length as this call brings, and the bus views have the
+// same channel counts and activity: the lists mapBuses would write are then
+// the ones it wrote last time.
+[[gnu::always_inline]] inline bool sameMapping(const busMapping& m,
+                                               const std::vector<process::Channel>& flat,
+                                               const std::vector<process::BusBuffers>& views,
+                                               const vst3::AudioBusBuffers* host, int32_t hostCount,
+                                               size_t len) {
+  if (!m.valid || host != m.host || hostCount != m.hostCount || len != m.length ||
+      flat.size() != m.filled) {
+    return false;
+  }
+  const process::Channel* mapped = flat.data();
+  for (size_t b = 0; b < m.walked; ++b) {
+    const busMapping::walkedBus& was = m.buses[b];
+    const vst3::AudioBusBuffers& now = host[b];
+    const bus::Info* info = views[b].BusInfo;
+    if (now.numChannels != was.hostChannels || now.channelBuffers32 != was.hostPointers ||
+        info->ChannelCount != was.ownChannels || info->Active() != was.active) {
+      return false;
+    }
+    if (!was.mapped) continue;
+    for (int32_t c = 0; c < was.ownChannels; ++c, ++mapped) {
+      if (now.channelBuffers32[c] != mapped->data()) return false;
+    }
+  }
+  return true;
+}
+
 // Sets the flat channel list of one direction and every bus view of it from
 // the host's buses; returns the number of buses mapped. A bus is mapped only
 // when it is active, the host gives it its channel count and every channel
 // pointer is set; its channels then go, in order, to its view and to `flat`.
+// When the host brings what it brought last time (see sameMapping) the lists
+// already hold the mapping; otherwise `memo` records what this one is made of.
 //
 // The lists are written in place and sized once per bus (a no-op when the
 // host gives the same buses as last time) instead of emptied and refilled
@@ -114,11 +160,19 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
 // Sizes and data pointers are held in locals, since a channel store could
 // otherwise be taken to change them. Inline: it is most of a short call's
 // bookkeeping.
-[[gnu::always_inline]] inline int32_t mapBuses(std::vector<process::Channel>& flat,
+[[gnu::always_inline]] inline int32_t mapBuses(busMapping& memo,
+                                               std::vector<process::Channel>& flat,
                                                std::vector<process::BusBuffers>& views,
                                                const vst3::AudioBusBuffers* host, int32_t hostCount,
                                                size_t len) {
-  process::BusBuffers* view = views.data();
+  if (sameMapping(memo, flat, views, host, hostCount, len)) return memo.mapped;
+  memo.valid = memo.buses.size() >= views.size();
+  memo.host = host;
+  memo.hostCount = hostCount;
+  memo.length = len;
+  busMapping::walkedBus* record = memo.valid ? memo.buses.data() : nullptr;
+  process::BusBuffers* const viewsBegin = views.data();
+  process::BusBuffers* view = viewsBegin;
   process::BusBuffers* const viewsEnd = view + views.size();
   const vst3::AudioBusBuffers* const hostEnd =
       host != nullptr && hostCount > 0 ? host + hostCount : host;
@@ -130,9 +184,19 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
     std::vector<process::Channel>& own = view->Channels;
     const bus::Info* info = view->BusInfo;
     float* const* ptrs = host->channelBuffers32;
+    if (record != nullptr) {
+      if (info == nullptr) {
+        memo.valid = false;
+        record = nullptr;
+      } else {
+        *record = {host->numChannels, host->channelBuffers32, info->ChannelCount, info->Active(),
+                   false};
+      }
+    }
     if (info == nullptr || info->ChannelCount != host->numChannels || !info->Active() ||
         (info->ChannelCount > 0 && ptrs == nullptr)) {
       own.clear();
+      if (record != nullptr) ++record;
       continue;
     }
     const size_t count = static_cast<size_t>(std::max(info->ChannelCount, 0));
@@ -154,14 +218,21 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
       ownData[c] = channel;
     }
     if (c < count) {
+      // Not remembered: whether the host mended the pointer is not checked.
       own.clear();
+      memo.valid = false;
+      record = nullptr;
       continue;
     }
     filled += count;
     ++mapped;
+    if (record != nullptr) (record++)->mapped = true;
   }
+  memo.walked = static_cast<size_t>(view - viewsBegin);
   for (; view != viewsEnd; ++view) view->Channels.clear();  // the host gave fewer buses
   if (flatSize != filled) flat.resize(filled);
+  memo.filled = filled;
+  memo.mapped = mapped;
   return mapped;
 }
 
@@ -188,17 +259,19 @@ Error componentImpl::Process(vst3::ProcessData* data) {
   ctx.eventBuffer.ClearAll();
   ctx.numSamples = std::max<int64_t>(data->numSamples, 0);
   ctx.hasNumSamples = true;
-  fillTransport(ctx.transport, data->processContext);
-  ctx.Transport = &ctx.transport;
+  ctx.transportFill = fillTransport;
+  ctx.transportSource = data->processContext;
+  ctx.transportOffset = 0;
+  ctx.transportReady = false;
 
   // mapBuses sets both channel lists and every bus view whole, so nothing is
   // emptied first.
   int32_t mappedOutputs = 0;
   if (ctx.Buses != nullptr) {
     const size_t len = static_cast<size_t>(ctx.numSamples);
-    mapBuses(ctx.Input, ctx.Buses->InputBuses, data->inputs, data->numInputs, len);
-    mappedOutputs =
-        mapBuses(ctx.Output, ctx.Buses->OutputBuses, data->outputs, data->numOutputs, len);
+    mapBuses(st.inputMapping, ctx.Input, ctx.Buses->InputBuses, data->inputs, data->numInputs, len);
+    mappedOutputs = mapBuses(st.outputMapping, ctx.Output, ctx.Buses->OutputBuses, data->outputs,
+                             data->numOutputs, len);
   } else {
     ctx.Input.clear();
     ctx.Output.clear();
@@ -394,38 +467,25 @@ void componentImpl::processChunk(processState& st, vst3::IEventList* outputEvent
   }
   publishEvents(st, start, end);
 
-  // A copy, not a zeroed record filled later (see fillTransport).
-  const process::TransportInfo saved = ctx.transport;
-  const bool shifted = start > 0 && ctx.transport.IsPlaying;
-  if (shifted) {
-    process::TransportInfo& t = ctx.transport;
-    t.ProjectTimeSamples += start;
-    if (t.HasContinuousTime) t.ContinuousTimeSamples += start;
-    if (t.HasTempo && t.Tempo > 0) {
-      const double samplesPerBeat = 60.0 / t.Tempo * ctx.SampleRate;
-      if (t.HasMusicalTime && samplesPerBeat > 0) {
-        t.ProjectTimeMusic += static_cast<double>(start) / samplesPerBeat;
-      }
-    }
-  }
+  ctx.transportOffset = start;
+  ctx.transportReady = false;
 
   // Restores the block's view even when the effect's audio routine throws.
   struct restoreChunk {
     process::Context& ctx;
     processState& st;
-    const process::TransportInfo& saved;
-    bool shifted;
     bool views;
     int64_t blockLen;
     ~restoreChunk() {
-      if (shifted) ctx.transport = saved;
+      ctx.transportOffset = 0;
+      ctx.transportReady = false;
       if (views) {
         std::swap(ctx.Buses->InputBuses, st.chunkInputBuses);
         std::swap(ctx.Buses->OutputBuses, st.chunkOutputBuses);
       }
       ctx.numSamples = std::max<int64_t>(blockLen, 0);
     }
-  } restore{ctx, st, saved, shifted, views, blockLen};
+  } restore{ctx, st, views, blockLen};
 
   processor_->ProcessAudio(ctx);
   sendOutputNotes(st, outputEvents, start);

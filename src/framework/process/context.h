@@ -57,6 +57,12 @@ struct TransportInfo {
   bool HasContinuousTime = false;
 };
 
+// Fills `out` with the transport of the chunk that starts `offset` samples
+// into the block, from the host's record `source` (null when the host gave
+// none).
+using TransportFill = void (*)(TransportInfo& out, const void* source, int64_t offset,
+                               double sampleRate);
+
 // The channels of one bus.
 struct BusBuffers {
   std::vector<Channel> Channels;
@@ -114,8 +120,27 @@ class Context {
   std::atomic<int64_t> coalescedCount{0};
   std::atomic<int64_t> droppedCount{0};
 
+  // The host's transport for the current block or chunk. Made from the
+  // host's record on the first call in each chunk, since most effects never
+  // ask. Audio thread only (inside ProcessAudio).
+  const TransportInfo& Transport() {
+    if (!transportReady) {
+      if (transportFill != nullptr) {
+        transportFill(transport, transportSource, transportOffset, SampleRate);
+      } else {
+        transport = TransportInfo{};
+      }
+      transportReady = true;
+    }
+    return transport;
+  }
+
+  // What Transport reads: set by the process call for every block and chunk.
   TransportInfo transport;
-  TransportInfo* Transport = &transport;
+  TransportFill transportFill = nullptr;
+  const void* transportSource = nullptr;
+  int64_t transportOffset = 0;
+  bool transportReady = false;
 
   midi::EventBuffer eventBuffer;
   std::vector<midi::Event> eventScratch;
