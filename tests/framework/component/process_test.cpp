@@ -175,8 +175,10 @@ bool sameChannels(const std::vector<process::Channel>& a, const std::vector<proc
 
 }  // namespace
 
-// The channel lists are rewritten in place on every call, so each call's
-// mapping must not depend on the one before: every host layout below runs
+// The channel lists are rewritten in place, and kept as they are when the
+// host brings what it brought last time (each layout runs twice in a row,
+// and the host's tables are edited in place), so each call's mapping must
+// not depend on the one before: every host layout below runs
 // after every other (forwards, then backwards), with and without a change
 // that cuts the block, and each time the processor sees exactly the mapped
 // channels, in the flat lists and in the bus views, and every output bus it
