@@ -407,6 +407,19 @@ TEST(ComponentProcess, TransportShiftsPerChunkFromTheBlockStart) {
   r.proc->chunks.clear();
   ASSERT_FALSE(r.comp->Process(b.data()));
   EXPECT_EQ(r.proc->chunks[2].transport.ProjectTimeSamples, 1000);
+
+  // A block without a host record reads an empty transport in every chunk,
+  // nothing kept from the block before.
+  host.state |= vst3::kPlaying;
+  b.withContext = false;
+  r.proc->chunks.clear();
+  ASSERT_FALSE(r.comp->Process(b.data()));
+  ASSERT_EQ(r.proc->chunks.size(), 3u);
+  for (const auto& chunk : r.proc->chunks) {
+    EXPECT_FALSE(chunk.transport.IsPlaying || chunk.transport.HasTempo);
+    EXPECT_EQ(chunk.transport.ProjectTimeSamples, 0);
+    EXPECT_EQ(chunk.transport.ProjectTimeMusic, 0);
+  }
 }
 
 TEST(ComponentEvents, NotesArriveConvertedAndSplitPerChunk) {
