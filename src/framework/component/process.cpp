@@ -160,12 +160,10 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
 // Sizes and data pointers are held in locals, since a channel store could
 // otherwise be taken to change them. Inline: it is most of a short call's
 // bookkeeping.
-[[gnu::always_inline]] inline int32_t mapBuses(busMapping& memo,
-                                               std::vector<process::Channel>& flat,
-                                               std::vector<process::BusBuffers>& views,
-                                               const vst3::AudioBusBuffers* host, int32_t hostCount,
-                                               size_t len) {
-  if (sameMapping(memo, flat, views, host, hostCount, len)) return memo.mapped;
+[[gnu::noinline]] int32_t remapBuses(busMapping& memo, std::vector<process::Channel>& flat,
+                                     std::vector<process::BusBuffers>& views,
+                                     const vst3::AudioBusBuffers* host, int32_t hostCount,
+                                     size_t len) {
   memo.valid = memo.buses.size() >= views.size();
   memo.host = host;
   memo.hostCount = hostCount;
@@ -234,6 +232,17 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
   memo.filled = filled;
   memo.mapped = mapped;
   return mapped;
+}
+
+// mapBuses with the check for a call like the last one inline: the rewrite
+// is out of line, so that it does not tie up registers in the usual call.
+[[gnu::always_inline]] inline int32_t mapBuses(busMapping& memo,
+                                               std::vector<process::Channel>& flat,
+                                               std::vector<process::BusBuffers>& views,
+                                               const vst3::AudioBusBuffers* host, int32_t hostCount,
+                                               size_t len) {
+  if (sameMapping(memo, flat, views, host, hostCount, len)) return memo.mapped;
+  return remapBuses(memo, flat, views, host, hostCount, len);
 }
 
 }  // namespace
