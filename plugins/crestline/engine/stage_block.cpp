@@ -3,6 +3,7 @@
 
 #include "crestline/engine/filter_ops.h"
 #include "crestline/engine/stage.h"
+#include "crestline/engine/stage_tile.h"
 
 namespace kestrel::crestline {
 
@@ -36,6 +37,15 @@ inline __m128d load2(const double* p) {
 }
 
 }  // namespace
+
+StageTileKernel StageTileKernelFor(const dsp::CascadeKernels& kernels) {
+  // The best kernels are the AVX ones exactly when the processor has AVX.
+  static const dsp::CascadeKernels* const avx =
+      &dsp::SelectCascadeKernels(dsp::KernelChoice::Best) != &dsp::Sse2CascadeKernels()
+          ? &dsp::SelectCascadeKernels(dsp::KernelChoice::Best)
+          : nullptr;
+  return &kernels == avx ? RunStageTileAvx : nullptr;
+}
 
 template <bool Legacy>
 void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::CascadeKernels& kernels,
@@ -92,24 +102,16 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     const __m128d c = clip(u);
     return sub == 0 ? _mm_add_pd(c, tiny) : _mm_sub_pd(c, tiny);
   };
+  const StageTileKernel fused = StageTileKernelFor(kernels);
+  // The gains as lanes (1 × gain is the gain itself).
+  const __m128d upGain = Ops::gain(up, _mm_set1_pd(1.0));
+  const __m128d downGain = Ops::gain(down, _mm_set1_pd(1.0));
   for (size_t t = 0; t <= tiles; ++t) {
     const size_t frameA = t * tileFrames;
     const size_t framesA = t < tiles ? std::min(tileFrames, n - frameA) : 0;
     const size_t lenA = framesA * f;
     const size_t len = std::max(lenA, lenB);
-    for (size_t frame = 0, k = 0; frame < framesA; ++frame) {
-      _mm_store_pd(buf + 4 * k++, upInput(frameA + frame, 0));
-      for (size_t sub = 1; sub < f; ++sub) _mm_store_pd(buf + 4 * k++, negTiny);
-    }
-    for (size_t k = lenA; k < len; ++k) _mm_store_pd(buf + 4 * k, _mm_setzero_pd());
-    for (size_t k = 0; k < lenB; ++k) _mm_store_pd(buf + 4 * k + 2, downIn[k]);
-    for (size_t k = lenB; k < len; ++k) _mm_store_pd(buf + 4 * k + 2, _mm_setzero_pd());
-    if (!unitGain) {
-      for (size_t k = 0; k < len; ++k) {
-        _mm_store_pd(buf + 4 * k, Ops::gain(up, load2(buf + 4 * k)));
-        _mm_store_pd(buf + 4 * k + 2, Ops::gain(down, load2(buf + 4 * k + 2)));
-      }
-    }
+    const size_t common = std::min(lenA, lenB);
     if constexpr (Ops::kGuarded) {
       for (int i = 0; i < used; ++i) {
         s.savedUp[2 * i] = upSections[i].d0;
@@ -118,36 +120,76 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
         s.savedDown[2 * i + 1] = downSections[i].d1;
       }
     }
-    const size_t common = std::min(lenA, lenB);
-    if (common > 0) kernels.tile({upSections, upSections, downSections, order, buf, common});
-    if (len > common) {
-      for (int i = 0; i < used; ++i) s.idle[i].Reset();
-      dsp::StereoSection* a = lenA > common ? upSections : s.idle.data();
-      dsp::StereoSection* b = lenB > common ? downSections : s.idle.data();
-      kernels.tile({upSections, a, b, order, buf + 4 * common, len - common});
+    bool bad = false;
+    // Sub-samples from `from` on take the passes over the tile buffer below:
+    // all of them without a fused kernel, else those where only one of the
+    // two filters has samples (the first and the last tile).
+    size_t from = 0;
+    if (fused != nullptr && common > 0) {
+      bad = fused({{upSections, upSections, downSections, order, buf, common},
+                   f,
+                   kTiny,
+                   factorLanes_,
+                   unitGain,
+                   upGain,
+                   downGain,
+                   Ops::kGuarded,
+                   in + frameA,
+                   downIn,
+                   downNext,
+                   out + frameB});
+      from = common;
     }
-    __m128d bad = _mm_setzero_pd();
-    // The guard's zeroing of magnitudes below 1e-30 is left out here: the
-    // clamp maps them to 0 either way.
-    for (size_t k = 0; k < lenA; k += f) {
-      const __m128d y = load2(buf + 4 * k);
-      if constexpr (Ops::kGuarded) bad = _mm_or_pd(bad, tripped(y));
-      downNext[k] = _mm_add_pd(clip(y), tiny);
-      for (size_t sub = 1; sub < f; ++sub) {
-        const __m128d e = load2(buf + 4 * (k + sub));
-        if constexpr (Ops::kGuarded) bad = _mm_or_pd(bad, tripped(e));
-        downNext[k + sub] = _mm_sub_pd(clip(e), tiny);
+    if (from < len) {
+      for (size_t frame = from / f, k = from; frame < framesA; ++frame) {
+        _mm_store_pd(buf + 4 * k++, upInput(frameA + frame, 0));
+        for (size_t sub = 1; sub < f; ++sub) _mm_store_pd(buf + 4 * k++, negTiny);
       }
-    }
-    for (size_t k = 0, frame = frameB; k < lenB; k += f, ++frame) {
-      const __m128d r = load2(buf + 4 * k + 2);
-      out[frame] = Ops::kGuarded ? floorSmall(r) : r;
-      if constexpr (Ops::kGuarded) {
-        for (size_t sub = 0; sub < f; ++sub)
-          bad = _mm_or_pd(bad, tripped(load2(buf + 4 * (k + sub) + 2)));
+      for (size_t k = std::max(lenA, from); k < len; ++k)
+        _mm_store_pd(buf + 4 * k, _mm_setzero_pd());
+      for (size_t k = from; k < lenB; ++k) _mm_store_pd(buf + 4 * k + 2, downIn[k]);
+      for (size_t k = std::max(lenB, from); k < len; ++k)
+        _mm_store_pd(buf + 4 * k + 2, _mm_setzero_pd());
+      if (!unitGain) {
+        for (size_t k = from; k < len; ++k) {
+          _mm_store_pd(buf + 4 * k, Ops::gain(up, load2(buf + 4 * k)));
+          _mm_store_pd(buf + 4 * k + 2, Ops::gain(down, load2(buf + 4 * k + 2)));
+        }
       }
+      if (common > from) {
+        kernels.tile({upSections, upSections, downSections, order, buf + 4 * from, common - from});
+      }
+      const size_t rest = std::max(common, from);
+      if (len > rest) {
+        for (int i = 0; i < used; ++i) s.idle[i].Reset();
+        dsp::StereoSection* a = lenA > rest ? upSections : s.idle.data();
+        dsp::StereoSection* b = lenB > rest ? downSections : s.idle.data();
+        kernels.tile({upSections, a, b, order, buf + 4 * rest, len - rest});
+      }
+      __m128d trip = _mm_setzero_pd();
+      // The guard's zeroing of magnitudes below 1e-30 is left out here: the
+      // clamp maps them to 0 either way.
+      for (size_t k = from; k < lenA; k += f) {
+        const __m128d y = load2(buf + 4 * k);
+        if constexpr (Ops::kGuarded) trip = _mm_or_pd(trip, tripped(y));
+        downNext[k] = _mm_add_pd(clip(y), tiny);
+        for (size_t sub = 1; sub < f; ++sub) {
+          const __m128d e = load2(buf + 4 * (k + sub));
+          if constexpr (Ops::kGuarded) trip = _mm_or_pd(trip, tripped(e));
+          downNext[k + sub] = _mm_sub_pd(clip(e), tiny);
+        }
+      }
+      for (size_t k = from, frame = frameB + from / f; k < lenB; k += f, ++frame) {
+        const __m128d r = load2(buf + 4 * k + 2);
+        out[frame] = Ops::kGuarded ? floorSmall(r) : r;
+        if constexpr (Ops::kGuarded) {
+          for (size_t sub = 0; sub < f; ++sub)
+            trip = _mm_or_pd(trip, tripped(load2(buf + 4 * (k + sub) + 2)));
+        }
+      }
+      bad = bad || _mm_movemask_pd(trip) != 0;
     }
-    if (Ops::kGuarded && _mm_movemask_pd(bad) != 0) {
+    if (Ops::kGuarded && bad) {
       // A guard tripped somewhere in the two tiles: from the saved histories,
       // sample by sample with the guard acting where it trips.
       for (int i = 0; i < used; ++i) {
