@@ -3,6 +3,7 @@
 
 #include "crestline/engine/filter_ops.h"
 #include "crestline/engine/stage.h"
+#include "crestline/engine/stage_stateless.h"
 #include "crestline/engine/stage_tile.h"
 
 namespace kestrel::crestline {
@@ -21,15 +22,6 @@ inline __m128d tripped(__m128d y) {
 // The guard's result for lanes that did not trip: below 1e-30 becomes 0.
 inline __m128d floorSmall(__m128d y) {
   return _mm_andnot_pd(_mm_cmplt_pd(magnitude(y), _mm_set1_pd(1e-30)), y);
-}
-
-// The whole guard of a filter without history: 0 below 1e-30, above 10000
-// and for NaN.
-inline __m128d guardStateless(__m128d y) {
-  const __m128d m = magnitude(y);
-  const __m128d keep =
-      _mm_and_pd(_mm_cmpge_pd(m, _mm_set1_pd(1e-30)), _mm_cmple_pd(m, _mm_set1_pd(10000.0)));
-  return _mm_and_pd(keep, y);
 }
 
 inline __m128d load2(const double* p) {
@@ -57,24 +49,9 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
   const __m128d tiny = _mm_set1_pd(kTiny);
   const __m128d negTiny = _mm_set1_pd(-kTiny);
   const int order = Ops::order(up);
-  if (order == 0 && Ops::order(down) == 0 && f > 0) {
-    // Without sections the filters keep no history, so the sub-samples after
-    // the first change nothing and are skipped, and the guard (which would
-    // clear nothing) is a mask.
-    if (Ops::unitGain(up) && Ops::unitGain(down)) {
-      for (size_t i = 0; i < n; ++i) {
-        const __m128d b = Ops::kGuarded
-                              ? guardStateless(_mm_add_pd(_mm_mul_pd(in[i], factorLanes_), tiny))
-                              : _mm_add_pd(_mm_mul_pd(in[i], factorLanes_), tiny);
-        const __m128d r = _mm_add_pd(clip(b), tiny);
-        out[i] = Ops::kGuarded ? guardStateless(r) : r;
-      }
-      return;
-    }
-    for (size_t i = 0; i < n; ++i) {
-      const __m128d b = Ops::alone(up, _mm_add_pd(_mm_mul_pd(in[i], factorLanes_), tiny));
-      out[i] = Ops::alone(down, _mm_add_pd(clip(b), tiny));
-    }
+  if (StatelessStage<Legacy>::Applies(*this)) {
+    const StatelessStage<Legacy> stage(*this);
+    for (size_t i = 0; i < n; ++i) out[i] = stage.Run(in[i]);
     return;
   }
   // Filters of unequal order (not made by Configure), or more sub-samples per
@@ -106,12 +83,7 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
   // The gains as lanes (1 × gain is the gain itself).
   const __m128d upGain = Ops::gain(up, _mm_set1_pd(1.0));
   const __m128d downGain = Ops::gain(down, _mm_set1_pd(1.0));
-  for (size_t t = 0; t <= tiles; ++t) {
-    const size_t frameA = t * tileFrames;
-    const size_t framesA = t < tiles ? std::min(tileFrames, n - frameA) : 0;
-    const size_t lenA = framesA * f;
-    const size_t len = std::max(lenA, lenB);
-    const size_t common = std::min(lenA, lenB);
+  const auto saveHistories = [&] {
     if constexpr (Ops::kGuarded) {
       for (int i = 0; i < used; ++i) {
         s.savedUp[2 * i] = upSections[i].d0;
@@ -120,6 +92,87 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
         s.savedDown[2 * i + 1] = downSections[i].d1;
       }
     }
+  };
+  const auto restoreHistories = [&] {
+    for (int i = 0; i < used; ++i) {
+      upSections[i].d0 = s.savedUp[2 * i];
+      upSections[i].d1 = s.savedUp[2 * i + 1];
+      downSections[i].d0 = s.savedDown[2 * i];
+      downSections[i].d1 = s.savedDown[2 * i + 1];
+    }
+  };
+  if (fused != nullptr && used <= dsp::kTileGroupSections) {
+    // The whole cascade in one group: the down filter follows the up filter
+    // at a lag of kLag sub-samples within the same runs, its inputs taken
+    // from a ring of the clamped up outputs (s.downIn). The lag leaves the
+    // clamp between the two filters off the recursions' critical path; only
+    // the first and the last kLag sub-samples have one filter alone.
+    constexpr size_t kLag = 8;
+    constexpr size_t kRingMask = StageScratch::kTileSamples - 1;
+    static_assert((StageScratch::kTileSamples & kRingMask) == 0);
+    // A run writes at most kRunSamples ring entries while reading the kLag
+    // before them.
+    constexpr size_t kRunSamples = StageScratch::kTileSamples - kLag;
+    __m128d* ring = s.downIn;
+    const size_t total = n * f;
+    const size_t lag = std::min(kLag, total);
+    size_t upAt = 0, downAt = 0;  // each filter's next sub-sample
+    const auto runOnce = [&](bool upLive, bool downLive, size_t len) {
+      saveHistories();
+      for (int i = 0; i < used; ++i) s.idle[i].Reset();
+      dsp::StereoSection* a = upLive ? upSections : s.idle.data();
+      dsp::StereoSection* b = downLive ? downSections : s.idle.data();
+      const bool bad = fused({{upSections, a, b, order, buf, len},
+                              f,
+                              kTiny,
+                              factorLanes_,
+                              unitGain,
+                              upGain,
+                              downGain,
+                              Ops::kGuarded,
+                              upLive,
+                              downLive,
+                              in + upAt / f,
+                              upAt % f,
+                              ring,
+                              downAt,
+                              ring,
+                              upAt,
+                              kRingMask,
+                              out + downAt / f,
+                              downAt % f});
+      if (Ops::kGuarded && bad) {
+        // A guard tripped: again from the saved histories, sample by sample
+        // with the guard acting where it trips. The ring entries the run
+        // reads were all written before it or by it, before they are read.
+        restoreHistories();
+        for (size_t k = 0; k < len; ++k) {
+          if (upLive) {
+            const size_t u = upAt + k;
+            ring[u & kRingMask] = downInput(Ops::alone(up, upInput(u / f, u % f)), u % f);
+          }
+          if (downLive) {
+            const size_t d = downAt + k;
+            const __m128d r = Ops::alone(down, ring[d & kRingMask]);
+            if (d % f == 0) out[d / f] = r;
+          }
+        }
+      }
+      if (upLive) upAt += len;
+      if (downLive) downAt += len;
+    };
+    runOnce(true, false, lag);
+    while (upAt < total) runOnce(true, true, std::min(kRunSamples, total - upAt));
+    runOnce(false, true, total - downAt);
+    return;
+  }
+  for (size_t t = 0; t <= tiles; ++t) {
+    const size_t frameA = t * tileFrames;
+    const size_t framesA = t < tiles ? std::min(tileFrames, n - frameA) : 0;
+    const size_t lenA = framesA * f;
+    const size_t len = std::max(lenA, lenB);
+    const size_t common = std::min(lenA, lenB);
+    saveHistories();
     bool bad = false;
     // Sub-samples from `from` on take the passes over the tile buffer below:
     // all of them without a fused kernel, else those where only one of the
@@ -134,10 +187,17 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
                    upGain,
                    downGain,
                    Ops::kGuarded,
+                   true,
+                   true,
                    in + frameA,
+                   0,
                    downIn,
+                   0,
                    downNext,
-                   out + frameB});
+                   0,
+                   ~size_t{0},
+                   out + frameB,
+                   0});
       from = common;
     }
     if (from < len) {
@@ -192,12 +252,7 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     if (Ops::kGuarded && bad) {
       // A guard tripped somewhere in the two tiles: from the saved histories,
       // sample by sample with the guard acting where it trips.
-      for (int i = 0; i < used; ++i) {
-        upSections[i].d0 = s.savedUp[2 * i];
-        upSections[i].d1 = s.savedUp[2 * i + 1];
-        downSections[i].d0 = s.savedDown[2 * i];
-        downSections[i].d1 = s.savedDown[2 * i + 1];
-      }
+      restoreHistories();
       for (size_t frame = 0, k = 0; frame < framesA; ++frame) {
         for (size_t sub = 0; sub < f; ++sub, ++k) {
           downNext[k] = downInput(Ops::alone(up, upInput(frameA + frame, sub)), sub);

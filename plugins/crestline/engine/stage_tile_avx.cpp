@@ -24,88 +24,124 @@ inline __m128d clamp(__m128d v) {
   return _mm_mul_pd(_mm_set1_pd(0.5), _mm_sub_pd(above, below));
 }
 
-// The up filter's sub-samples: sub-sample 0 of a frame carries the input
-// times the factor, the others nothing (each with its tiny offset); beside
-// them the down filter's inputs.
-template <bool UnitGain>
-struct TileSource {
-  const __m128d* in;
-  const __m128d* downIn;
-  __m128d factor, tiny, negTiny;
-  __m256d gain;
-  size_t f;
-  size_t sub = 0, frame = 0;
-
-  Lanes4 load(std::ptrdiff_t t) {
-    const __m128d u = sub == 0 ? _mm_add_pd(_mm_mul_pd(in[frame], factor), tiny) : negTiny;
+// A frame's sub-samples in turn.
+struct Phase {
+  size_t sub, frame, f;
+  void next() {
     if (++sub == f) {
       sub = 0;
       ++frame;
     }
-    const __m256d x = _mm256_insertf128_pd(_mm256_castpd128_pd256(u), downIn[t], 1);
+  }
+};
+
+// The up filter's sub-samples (sub-sample 0 of a frame carries the input
+// times the factor, the others nothing, each with its tiny offset) beside
+// the down filter's inputs; zeros for a filter without samples.
+template <bool UnitGain, bool UpLive, bool DownLive>
+struct TileSource {
+  const __m128d* in;
+  const __m128d* queue;
+  size_t at, mask;
+  __m128d factor, tiny, negTiny;
+  __m256d gain;
+  Phase up;
+
+  Lanes4 load(std::ptrdiff_t k) {
+    __m128d u = _mm_setzero_pd(), d = _mm_setzero_pd();
+    if constexpr (UpLive) {
+      u = up.sub == 0 ? _mm_add_pd(_mm_mul_pd(in[up.frame], factor), tiny) : negTiny;
+      up.next();
+    }
+    if constexpr (DownLive) d = queue[(at + static_cast<size_t>(k)) & mask];
+    const __m256d x = _mm256_insertf128_pd(_mm256_castpd128_pd256(u), d, 1);
     if constexpr (UnitGain) return {x};
     return {_mm256_mul_pd(x, gain)};
   }
 };
 
-// The up filter's outputs clamped into the down filter's next inputs; the
-// down filter's sub-sample 0 outputs as the stage's output; every output of
-// both tested against the guard's limits.
-template <bool Guarded>
+// The up filter's outputs clamped into the queue, the down filter's
+// sub-sample 0 outputs as the stage's output, and the trip test of the
+// outputs of the filters with samples.
+template <bool Guarded, bool UpLive, bool DownLive>
 struct TileSink {
-  __m128d* downNext;
+  __m128d* queue;
+  size_t at, mask;
   __m128d* out;
   __m128d tiny;
-  size_t f;
-  size_t sub = 0, frame = 0;
+  __m256d live;  // all ones in the lanes of filters with samples
+  Phase up, down;
   __m256d bad = _mm256_setzero_pd();
 
   void store(std::ptrdiff_t s, Lanes4 y) {
     if constexpr (Guarded) {
       const __m256d m = _mm256_andnot_pd(_mm256_set1_pd(-0.0), y.v);
-      bad = _mm256_or_pd(bad, _mm256_cmp_pd(m, _mm256_set1_pd(10000.0), _CMP_NLE_US));
+      const __m256d trip = _mm256_cmp_pd(m, _mm256_set1_pd(10000.0), _CMP_NLE_US);
+      bad = _mm256_or_pd(bad, UpLive && DownLive ? trip : _mm256_and_pd(trip, live));
     }
-    const __m128d c = clamp(_mm256_castpd256_pd128(y.v));
-    if (sub == 0) {
-      downNext[s] = _mm_add_pd(c, tiny);
-      const __m128d r = _mm256_extractf128_pd(y.v, 1);
-      if constexpr (Guarded) {
-        // Below 1e-30 the guard gives 0.
-        const __m128d m = _mm_andnot_pd(_mm_set1_pd(-0.0), r);
-        out[frame] = _mm_andnot_pd(_mm_cmplt_pd(m, _mm_set1_pd(1e-30)), r);
-      } else {
-        out[frame] = r;
+    if constexpr (UpLive) {
+      const __m128d c = clamp(_mm256_castpd256_pd128(y.v));
+      __m128d& q = queue[(at + static_cast<size_t>(s)) & mask];
+      q = up.sub == 0 ? _mm_add_pd(c, tiny) : _mm_sub_pd(c, tiny);
+      up.next();
+    }
+    if constexpr (DownLive) {
+      if (down.sub == 0) {
+        const __m128d r = _mm256_extractf128_pd(y.v, 1);
+        if constexpr (Guarded) {
+          // Below 1e-30 the guard gives 0.
+          const __m128d m = _mm_andnot_pd(_mm_set1_pd(-0.0), r);
+          out[down.frame] = _mm_andnot_pd(_mm_cmplt_pd(m, _mm_set1_pd(1e-30)), r);
+        } else {
+          out[down.frame] = r;
+        }
       }
-    } else {
-      downNext[s] = _mm_sub_pd(c, tiny);
-    }
-    if (++sub == f) {
-      sub = 0;
-      ++frame;
+      down.next();
     }
   }
 };
 
-template <bool UnitGain, bool Guarded>
+template <bool UnitGain, bool Guarded, bool UpLive, bool DownLive>
 bool run(const StageTile& t) {
   const __m128d tiny = _mm_set1_pd(t.tiny);
-  TileSource<UnitGain> source{t.in,
-                              t.downIn,
-                              t.factorLanes,
-                              tiny,
-                              _mm_set1_pd(-t.tiny),
-                              _mm256_insertf128_pd(_mm256_castpd128_pd256(t.upGain), t.downGain, 1),
-                              t.factor};
-  TileSink<Guarded> sink{t.downNext, t.out, tiny, t.factor};
+  const __m256d ones = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  const __m256d live =
+      UpLive ? _mm256_insertf128_pd(ones, _mm_setzero_pd(), 1)
+             : _mm256_insertf128_pd(_mm256_setzero_pd(), _mm_castsi128_pd(_mm_set1_epi64x(-1)), 1);
+  TileSource<UnitGain, UpLive, DownLive> source{
+      t.in,
+      t.queueIn,
+      t.downAt,
+      t.mask,
+      t.factorLanes,
+      tiny,
+      _mm_set1_pd(-t.tiny),
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(t.upGain), t.downGain, 1),
+      {t.upSub, 0, t.factor}};
+  TileSink<Guarded, UpLive, DownLive> sink{t.queueOut,
+                                           t.upAt,
+                                           t.mask,
+                                           t.out,
+                                           tiny,
+                                           live,
+                                           {t.upSub, 0, t.factor},
+                                           {t.downSub, 0, t.factor}};
   dsp::tile::run<Lanes4>(t.cascade, source, sink);
   return _mm256_movemask_pd(sink.bad) != 0;
+}
+
+template <bool UnitGain, bool Guarded>
+bool runLive(const StageTile& t) {
+  if (t.upLive && t.downLive) return run<UnitGain, Guarded, true, true>(t);
+  if (t.upLive) return run<UnitGain, Guarded, true, false>(t);
+  return run<UnitGain, Guarded, false, true>(t);
 }
 
 }  // namespace
 
 bool RunStageTileAvx(const StageTile& t) {
-  if (t.unitGain) return t.guarded ? run<true, true>(t) : run<true, false>(t);
-  return t.guarded ? run<false, true>(t) : run<false, false>(t);
+  if (t.unitGain) return t.guarded ? runLive<true, true>(t) : runLive<true, false>(t);
+  return t.guarded ? runLive<false, true>(t) : runLive<false, false>(t);
 }
 
 }  // namespace kestrel::crestline

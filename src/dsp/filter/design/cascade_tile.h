@@ -31,7 +31,7 @@
 namespace kestrel::dsp::tile {
 
 // Sections per group: their histories stay in registers for the whole tile.
-inline constexpr int kGroup = 4;
+inline constexpr int kGroup = kTileGroupSections;
 // Order 64 at most: 32 second-order sections, or 31 and a first-order one.
 inline constexpr int kMaxCascadeSections = 32;
 
@@ -76,7 +76,11 @@ struct BufferIo {
 // One group of G sections with indices idx[0..G-1] in cascade order; the
 // last one is the first-order section when LastFirstOrder.
 template <class V, int G, bool LastFirstOrder, class Source, class Sink>
-void group(const TileJob& job, const int* idx, Source& source, Sink& sink) {
+void group(const TileJob& job, const int* idx, Source& sourceIn, Sink& sinkIn) {
+  // Local copies, which no store through the tile's pointers can reach: they
+  // stay in registers.
+  Source source = sourceIn;
+  Sink sink = sinkIn;
   LaneCoefficients k[G];
   for (int g = 0; g < G; ++g) {
     const StereoSection& c = job.design[idx[g]];
@@ -156,6 +160,8 @@ void group(const TileJob& job, const int* idx, Source& source, Sink& sink) {
     V::storeHistory(job.a[idx[g]].d0, job.b[idx[g]].d0, d0[g]);
     if (!(LastFirstOrder && g == G - 1)) V::storeHistory(job.a[idx[g]].d1, job.b[idx[g]].d1, d1[g]);
   }
+  sourceIn = source;
+  sinkIn = sink;
 }
 
 template <class V, int G, class Source, class Sink>
