@@ -40,6 +40,19 @@ struct Phase {
 // the down filter's inputs; zeros for a filter without samples.
 template <bool UnitGain, bool UpLive, bool DownLive>
 struct TileSource {
+  // Member by member (an aggregate's initialisation clears the whole object
+  // first, a memset on every run).
+  explicit TileSource(const StageTile& t)
+      : in(t.in),
+        queue(t.queueIn),
+        at(t.downAt),
+        mask(t.mask),
+        factor(t.factorLanes),
+        tiny(_mm_set1_pd(t.tiny)),
+        negTiny(_mm_set1_pd(-t.tiny)),
+        gain(_mm256_insertf128_pd(_mm256_castpd128_pd256(t.upGain), t.downGain, 1)),
+        up{t.upSub, 0, t.factor} {}
+
   const __m128d* in;
   const __m128d* queue;
   size_t at, mask;
@@ -65,13 +78,27 @@ struct TileSource {
 // outputs of the filters with samples.
 template <bool Guarded, bool UpLive, bool DownLive>
 struct TileSink {
+  explicit TileSink(const StageTile& t)
+      : queue(t.queueOut),
+        at(t.upAt),
+        mask(t.mask),
+        out(t.out),
+        tiny(_mm_set1_pd(t.tiny)),
+        live(UpLive
+                 ? _mm256_insertf128_pd(allOnes(), _mm_setzero_pd(), 1)
+                 : _mm256_insertf128_pd(_mm256_setzero_pd(), _mm256_castpd256_pd128(allOnes()), 1)),
+        up{t.upSub, 0, t.factor},
+        down{t.downSub, 0, t.factor},
+        bad(_mm256_setzero_pd()) {}
+  static __m256d allOnes() { return _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); }
+
   __m128d* queue;
   size_t at, mask;
   __m128d* out;
   __m128d tiny;
   __m256d live;  // all ones in the lanes of filters with samples
   Phase up, down;
-  __m256d bad = _mm256_setzero_pd();
+  __m256d bad;
 
   void store(std::ptrdiff_t s, Lanes4 y) {
     if constexpr (Guarded) {
@@ -103,29 +130,8 @@ struct TileSink {
 
 template <bool UnitGain, bool Guarded, bool UpLive, bool DownLive>
 bool run(const StageTile& t) {
-  const __m128d tiny = _mm_set1_pd(t.tiny);
-  const __m256d ones = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  const __m256d live =
-      UpLive ? _mm256_insertf128_pd(ones, _mm_setzero_pd(), 1)
-             : _mm256_insertf128_pd(_mm256_setzero_pd(), _mm_castsi128_pd(_mm_set1_epi64x(-1)), 1);
-  TileSource<UnitGain, UpLive, DownLive> source{
-      t.in,
-      t.queueIn,
-      t.downAt,
-      t.mask,
-      t.factorLanes,
-      tiny,
-      _mm_set1_pd(-t.tiny),
-      _mm256_insertf128_pd(_mm256_castpd128_pd256(t.upGain), t.downGain, 1),
-      {t.upSub, 0, t.factor}};
-  TileSink<Guarded, UpLive, DownLive> sink{t.queueOut,
-                                           t.upAt,
-                                           t.mask,
-                                           t.out,
-                                           tiny,
-                                           live,
-                                           {t.upSub, 0, t.factor},
-                                           {t.downSub, 0, t.factor}};
+  TileSource<UnitGain, UpLive, DownLive> source(t);
+  TileSink<Guarded, UpLive, DownLive> sink(t);
   dsp::tile::run<Lanes4>(t.cascade, source, sink);
   return _mm256_movemask_pd(sink.bad) != 0;
 }

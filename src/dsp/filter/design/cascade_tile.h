@@ -95,7 +95,9 @@ void group(const TileJob& job, const int* idx, Source& sourceIn, Sink& sinkIn) {
   for (int g = 0; g < G; ++g) {
     d0[g] = V::history(job.a[idx[g]].d0, job.b[idx[g]].d0);
     d1[g] = V::history(job.a[idx[g]].d1, job.b[idx[g]].d1);
-    p[g] = V::zero();
+    // Any value: p[g] is written before it is read (a constant here made
+    // the compiler clear the array with a string instruction on every run).
+    p[g] = d0[g];
   }
   auto run = [&](int g, V x) {
     if (LastFirstOrder && g == G - 1) return firstOrder(k[g], d0[g], x);
