@@ -24,14 +24,17 @@ inline __m128d clamp(__m128d v) {
   return _mm_mul_pd(_mm_set1_pd(0.5), _mm_sub_pd(above, below));
 }
 
-// A frame's sub-samples in turn.
-struct Phase {
-  size_t sub, frame, f;
-  void next() {
-    if (++sub == f) {
-      sub = 0;
-      ++frame;
-    }
+// Where a filter's frames start in a run: the next frame's first sub-sample
+// and that frame's index (one compare per sample, no counter per sample).
+struct FrameStarts {
+  size_t next, frame, f;
+  // For a run whose first sample is sub-sample sub of frame 0.
+  FrameStarts(size_t sub, size_t factor)
+      : next(sub == 0 ? 0 : factor - sub), frame(sub == 0 ? 0 : 1), f(factor) {}
+  bool at(std::ptrdiff_t k) const { return static_cast<size_t>(k) == next; }
+  void advance() {
+    next += f;
+    ++frame;
   }
 };
 
@@ -51,20 +54,24 @@ struct TileSource {
         tiny(_mm_set1_pd(t.tiny)),
         negTiny(_mm_set1_pd(-t.tiny)),
         gain(_mm256_insertf128_pd(_mm256_castpd128_pd256(t.upGain), t.downGain, 1)),
-        up{t.upSub, 0, t.factor} {}
+        up(t.upSub, t.factor) {}
 
   const __m128d* in;
   const __m128d* queue;
   size_t at, mask;
   __m128d factor, tiny, negTiny;
   __m256d gain;
-  Phase up;
+  FrameStarts up;
 
   Lanes4 load(std::ptrdiff_t k) {
     __m128d u = _mm_setzero_pd(), d = _mm_setzero_pd();
     if constexpr (UpLive) {
-      u = up.sub == 0 ? _mm_add_pd(_mm_mul_pd(in[up.frame], factor), tiny) : negTiny;
-      up.next();
+      if (up.at(k)) {
+        u = _mm_add_pd(_mm_mul_pd(in[up.frame], factor), tiny);
+        up.advance();
+      } else {
+        u = negTiny;
+      }
     }
     if constexpr (DownLive) d = queue[(at + static_cast<size_t>(k)) & mask];
     const __m256d x = _mm256_insertf128_pd(_mm256_castpd128_pd256(u), d, 1);
@@ -87,8 +94,8 @@ struct TileSink {
         live(UpLive
                  ? _mm256_insertf128_pd(allOnes(), _mm_setzero_pd(), 1)
                  : _mm256_insertf128_pd(_mm256_setzero_pd(), _mm256_castpd256_pd128(allOnes()), 1)),
-        up{t.upSub, 0, t.factor},
-        down{t.downSub, 0, t.factor},
+        up(t.upSub, t.factor),
+        down(t.downSub, t.factor),
         bad(_mm256_setzero_pd()) {}
   static __m256d allOnes() { return _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); }
 
@@ -97,7 +104,7 @@ struct TileSink {
   __m128d* out;
   __m128d tiny;
   __m256d live;  // all ones in the lanes of filters with samples
-  Phase up, down;
+  FrameStarts up, down;
   __m256d bad;
 
   void store(std::ptrdiff_t s, Lanes4 y) {
@@ -109,11 +116,15 @@ struct TileSink {
     if constexpr (UpLive) {
       const __m128d c = clamp(_mm256_castpd256_pd128(y.v));
       __m128d& q = queue[(at + static_cast<size_t>(s)) & mask];
-      q = up.sub == 0 ? _mm_add_pd(c, tiny) : _mm_sub_pd(c, tiny);
-      up.next();
+      if (up.at(s)) {
+        q = _mm_add_pd(c, tiny);
+        up.advance();
+      } else {
+        q = _mm_sub_pd(c, tiny);
+      }
     }
     if constexpr (DownLive) {
-      if (down.sub == 0) {
+      if (down.at(s)) {
         const __m128d r = _mm256_extractf128_pd(y.v, 1);
         if constexpr (Guarded) {
           // Below 1e-30 the guard gives 0.
@@ -122,8 +133,8 @@ struct TileSink {
         } else {
           out[down.frame] = r;
         }
+        down.advance();
       }
-      down.next();
     }
   }
 };
