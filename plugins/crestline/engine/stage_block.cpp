@@ -80,9 +80,14 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     return sub == 0 ? _mm_add_pd(c, tiny) : _mm_sub_pd(c, tiny);
   };
   const StageTileKernel fused = StageTileKernelFor(kernels);
-  // The gains as lanes (1 × gain is the gain itself).
-  const __m128d upGain = Ops::gain(up, _mm_set1_pd(1.0));
-  const __m128d downGain = Ops::gain(down, _mm_set1_pd(1.0));
+  // The gains as lanes: 1 × gain is the gain itself.
+  const StageTileFilters filters{f,
+                                 kTiny,
+                                 factorLanes_,
+                                 unitGain,
+                                 Ops::gain(up, _mm_set1_pd(1.0)),
+                                 Ops::gain(down, _mm_set1_pd(1.0)),
+                                 Ops::kGuarded};
   const auto saveHistories = [&] {
     if constexpr (Ops::kGuarded) {
       for (int i = 0; i < used; ++i) {
@@ -123,13 +128,7 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
       dsp::StereoSection* a = upLive ? upSections : s.idle.data();
       dsp::StereoSection* b = downLive ? downSections : s.idle.data();
       const bool bad = fused({{upSections, a, b, order, buf, len},
-                              f,
-                              kTiny,
-                              factorLanes_,
-                              unitGain,
-                              upGain,
-                              downGain,
-                              Ops::kGuarded,
+                              filters,
                               upLive,
                               downLive,
                               in + upAt / f,
@@ -180,13 +179,7 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     size_t from = 0;
     if (fused != nullptr && common > 0) {
       bad = fused({{upSections, upSections, downSections, order, buf, common},
-                   f,
-                   kTiny,
-                   factorLanes_,
-                   unitGain,
-                   upGain,
-                   downGain,
-                   Ops::kGuarded,
+                   filters,
                    true,
                    true,
                    in + frameA,

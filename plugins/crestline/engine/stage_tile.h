@@ -16,17 +16,22 @@
 
 namespace kestrel::crestline {
 
-struct StageTile {
-  // The up filter's sections as a, the down filter's as b (or a stand-in
-  // for a filter that takes no samples here); buf is the tile buffer (used
-  // between groups of sections); n sub-samples of each filter.
-  dsp::TileJob cascade;
+// What every run of one stage's filters shares.
+struct StageTileFilters {
   size_t factor;
   double tiny;
   __m128d factorLanes;
   bool unitGain;  // else the filters' gains below are applied to their inputs
   __m128d upGain, downGain;
   bool guarded;  // whether to test the outputs against the guard's limits
+};
+
+struct StageTile {
+  // The up filter's sections as a, the down filter's as b (or a stand-in
+  // for a filter that takes no samples here); buf is the tile buffer (used
+  // between groups of sections); n sub-samples of each filter.
+  dsp::TileJob cascade;
+  StageTileFilters filters;
   // Which filters take samples (a filter that does not has a stand-in).
   bool upLive, downLive;
   // The up filter's first sample is sub-sample upSub of frame in[0].

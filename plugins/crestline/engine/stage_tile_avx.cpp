@@ -50,11 +50,11 @@ struct TileSource {
         queue(t.queueIn),
         at(t.downAt),
         mask(t.mask),
-        factor(t.factorLanes),
-        tiny(_mm_set1_pd(t.tiny)),
-        negTiny(_mm_set1_pd(-t.tiny)),
-        gain(_mm256_insertf128_pd(_mm256_castpd128_pd256(t.upGain), t.downGain, 1)),
-        up(t.upSub, t.factor) {}
+        factor(t.filters.factorLanes),
+        tiny(_mm_set1_pd(t.filters.tiny)),
+        negTiny(_mm_set1_pd(-t.filters.tiny)),
+        gain(_mm256_insertf128_pd(_mm256_castpd128_pd256(t.filters.upGain), t.filters.downGain, 1)),
+        up(t.upSub, t.filters.factor) {}
 
   const __m128d* in;
   const __m128d* queue;
@@ -90,12 +90,12 @@ struct TileSink {
         at(t.upAt),
         mask(t.mask),
         out(t.out),
-        tiny(_mm_set1_pd(t.tiny)),
+        tiny(_mm_set1_pd(t.filters.tiny)),
         live(UpLive
                  ? _mm256_insertf128_pd(allOnes(), _mm_setzero_pd(), 1)
                  : _mm256_insertf128_pd(_mm256_setzero_pd(), _mm256_castpd256_pd128(allOnes()), 1)),
-        up(t.upSub, t.factor),
-        down(t.downSub, t.factor),
+        up(t.upSub, t.filters.factor),
+        down(t.downSub, t.filters.factor),
         bad(_mm256_setzero_pd()) {}
   static __m256d allOnes() { return _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); }
 
@@ -157,8 +157,9 @@ bool runLive(const StageTile& t) {
 }  // namespace
 
 bool RunStageTileAvx(const StageTile& t) {
-  if (t.unitGain) return t.guarded ? runLive<true, true>(t) : runLive<true, false>(t);
-  return t.guarded ? runLive<false, true>(t) : runLive<false, false>(t);
+  const StageTileFilters& f = t.filters;
+  if (f.unitGain) return f.guarded ? runLive<true, true>(t) : runLive<true, false>(t);
+  return f.guarded ? runLive<false, true>(t) : runLive<false, false>(t);
 }
 
 }  // namespace kestrel::crestline
