@@ -50,8 +50,9 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
   const __m128d negTiny = _mm_set1_pd(-kTiny);
   const int order = Ops::order(up);
   if (StatelessStage<Legacy>::Applies(*this)) {
-    const StatelessStage<Legacy> stage(*this);
-    for (size_t i = 0; i < n; ++i) out[i] = stage.Run(in[i]);
+    StatelessStage<Legacy>(*this).Visit([&](auto run) {
+      for (size_t i = 0; i < n; ++i) out[i] = run(in[i]);
+    });
     return;
   }
   // Filters of unequal order (not made by Configure), or more sub-samples per

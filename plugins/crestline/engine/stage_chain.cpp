@@ -16,12 +16,13 @@ template <bool Legacy, bool Stateless2, bool HardClip>
 void finishFrames(const ChainScratch& s, Stage& stage2, size_t m, PeakLanes& peaks, float* out0,
                   float* out1, __m128d outputGain) {
   if constexpr (Stateless2) {
-    const StatelessStage<Legacy> stage(stage2);
-    for (size_t i = 0; i < m; ++i) {
-      const __m128d y = stage.Run(s.s1[i]);
-      if constexpr (!Legacy) peaks.update(s.x[i], s.s1[i], y);
-      frameOutput(out0, out1, i, y, HardClip, outputGain);
-    }
+    StatelessStage<Legacy>(stage2).Visit([&](auto run) {
+      for (size_t i = 0; i < m; ++i) {
+        const __m128d y = run(s.s1[i]);
+        if constexpr (!Legacy) peaks.update(s.x[i], s.s1[i], y);
+        frameOutput(out0, out1, i, y, HardClip, outputGain);
+      }
+    });
   } else {
     for (size_t i = 0; i < m; ++i) {
       if constexpr (!Legacy) peaks.update(s.x[i], s.s1[i], s.s2[i]);
@@ -55,11 +56,12 @@ void RunChainInBlocks(std::array<Stage, 2>& stages, const ChainSettings& setting
   for (size_t from = 0; from < n; from += ChainScratch::kChunkFrames) {
     const size_t m = std::min(ChainScratch::kChunkFrames, n - from);
     if (stateless1) {
-      const StatelessStage<Legacy> stage(stages[0]);
-      for (size_t i = 0; i < m; ++i) {
-        s.x[i] = frameInput(in0, in1, from + i, inputGain);
-        s.s1[i] = stage.Run(s.x[i]);
-      }
+      StatelessStage<Legacy>(stages[0]).Visit([&](auto run) {
+        for (size_t i = 0; i < m; ++i) {
+          s.x[i] = frameInput(in0, in1, from + i, inputGain);
+          s.s1[i] = run(s.x[i]);
+        }
+      });
     } else {
       for (size_t i = 0; i < m; ++i) s.x[i] = frameInput(in0, in1, from + i, inputGain);
       stages[0].RunBlock<Legacy>(s.x, s.s1, m, kernels, s.stage);

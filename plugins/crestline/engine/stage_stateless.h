@@ -29,18 +29,31 @@ class StatelessStage {
         factor_(stage.factorLanes()),
         unitGain_(Ops::unitGain(up_) && Ops::unitGain(down_)) {}
 
-  __m128d Run(__m128d x) const {
-    const __m128d tiny = _mm_set1_pd(Stage::tiny());
+  // Calls body(run), run(x) giving the stage's output for input x, with the
+  // choice between unit and other gains made once for the whole loop body.
+  template <class Body>
+  void Visit(Body&& body) const {
     if (unitGain_) {
-      const __m128d b = _mm_add_pd(_mm_mul_pd(x, factor_), tiny);
-      const __m128d r = _mm_add_pd(clip(Ops::kGuarded ? guard(b) : b), tiny);
-      return Ops::kGuarded ? guard(r) : r;
+      body([this](__m128d x) { return run<true>(x); });
+    } else {
+      body([this](__m128d x) { return run<false>(x); });
     }
-    const __m128d b = Ops::alone(up_, _mm_add_pd(_mm_mul_pd(x, factor_), tiny));
-    return Ops::alone(down_, _mm_add_pd(clip(b), tiny));
   }
 
  private:
+  template <bool UnitGain>
+  __m128d run(__m128d x) const {
+    const __m128d tiny = _mm_set1_pd(Stage::tiny());
+    if constexpr (UnitGain) {
+      const __m128d b = _mm_add_pd(_mm_mul_pd(x, factor_), tiny);
+      const __m128d r = _mm_add_pd(clip(Ops::kGuarded ? guard(b) : b), tiny);
+      return Ops::kGuarded ? guard(r) : r;
+    } else {
+      const __m128d b = Ops::alone(up_, _mm_add_pd(_mm_mul_pd(x, factor_), tiny));
+      return Ops::alone(down_, _mm_add_pd(clip(b), tiny));
+    }
+  }
+
   // The guard of a filter without history at unit gain: 0 below 1e-30,
   // above 10000 and for NaN.
   static __m128d guard(__m128d y) {
