@@ -299,6 +299,39 @@ TEST(EngineBitExact, EveryFrameKernel) {
   EXPECT_GT(tally.tripsRightOnly, 0);
 }
 
+// Cascades of up to four sections run the down filter a few sub-samples
+// behind the up filter, in runs of at most a tile: calls shorter than the
+// lag, runs that end on and around a tile, factors from 1 to 16 (the lag
+// shorter and longer than a frame), odd and even orders, guard trips on
+// one channel and settings that move between the calls.
+TEST(EngineBitExact, ShortCascadesAtEveryCallLength) {
+  Tally tally;
+  const std::vector<size_t> lengths = {1,  2,  3,   0, 5,   8,   1,   17,   61,   62, 63,
+                                       64, 65, 130, 1, 255, 256, 257, 2000, 4096, 7,  31};
+  const struct {
+    const char* what;
+    std::array<double, 9> plain;
+  } cases[] = {
+      {"Default", programs[0].values},
+      {"factor 1, orders 1 and 2", {0, 1, 1, 99, 1, 2, 99, 0, 0}},
+      {"factors 2 and 3, orders 8 and 5", {6, 2, 8, 99.5, 3, 5, 90, 0, 1}},
+      {"factor 16, orders 7 and 8", {6, 16, 7, 99.9, 16, 8, 99.7, 0, 0}},
+      {"factors 5 and 7, orders 6 and 3", {0, 5, 6, 50, 7, 3, 70, -2, 0}},
+  };
+  for (const Path& kernels : kKernels) {
+    for (const auto& k : cases) {
+      for (bool legacy : {false, true}) {
+        for (int moves = 0; moves <= 1; ++moves) {
+          ASSERT_TRUE(session(k.plain, 48000, legacy, moves, int(lengths.size()), 0, 500 + moves,
+                              k.what, tally, kernels, lengths));
+        }
+      }
+    }
+  }
+  EXPECT_GT(tally.tripsLeftOnly, 0);
+  EXPECT_GT(tally.tripsRightOnly, 0);
+}
+
 // Calls just below, at and above the lengths where the engine changes from
 // the frame kernel to the blocks, with the settings moving between calls.
 TEST(EngineBitExact, AutoAroundTheCrossovers) {

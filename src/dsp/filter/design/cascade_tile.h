@@ -1,7 +1,8 @@
 // The tile schedule of the section cascade, written once for any vector type
 // of four double lanes and instantiated by the SSE2 and the AVX kernel files
 // with a type of their own (so no instantiation is shared between the two
-// instruction sets). Include only from those files.
+// instruction sets). Include only from files compiled for one instruction
+// set, each with a lane type of its own.
 //
 // A tile is a run of samples of two filters of one design: filter a in lanes
 // 0-1 (its two channels) and filter b in lanes 2-3. The cascade's sections
@@ -13,6 +14,14 @@
 // and every lane computes exactly the per-sample recursion, with the
 // operations and operand order of StereoSection::Process and
 // ProcessFirstOrder.
+//
+// The cascade's first input and last output go through a source and a sink
+// (by default the tile buffer itself): a caller with work of its own around
+// the cascade (filling the tile, using its outputs) does it there, where it
+// overlaps the latency-bound recursions instead of taking passes of its own.
+// The source's load(t) is called once per sample in increasing t, the sink's
+// store(s, y) once per sample in increasing s; the sections between groups
+// pass their samples through the tile buffer.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +31,7 @@
 namespace kestrel::dsp::tile {
 
 // Sections per group: their histories stay in registers for the whole tile.
-inline constexpr int kGroup = 4;
+inline constexpr int kGroup = kTileGroupSections;
 // Order 64 at most: 32 second-order sections, or 31 and a first-order one.
 inline constexpr int kMaxCascadeSections = 32;
 
@@ -50,15 +59,28 @@ inline V firstOrder(const LaneCoefficients& k, V& d0, V x) {
   return y;
 }
 
-inline void spread(double (&to)[4], const __m128d& from) {
+// Internal linkage: each instruction set's file keeps its own copy.
+static inline void spread(double (&to)[4], const __m128d& from) {
   const double v = _mm_cvtsd_f64(from);
   to[0] = to[1] = to[2] = to[3] = v;
 }
 
+// The tile buffer as source and sink.
+template <class V>
+struct BufferIo {
+  double* buf;
+  V load(std::ptrdiff_t t) const { return V::load(buf + 4 * t); }
+  void store(std::ptrdiff_t s, V y) const { V::store(buf + 4 * s, y); }
+};
+
 // One group of G sections with indices idx[0..G-1] in cascade order; the
 // last one is the first-order section when LastFirstOrder.
-template <class V, int G, bool LastFirstOrder>
-void group(const TileJob& job, const int* idx) {
+template <class V, int G, bool LastFirstOrder, class Source, class Sink>
+void group(const TileJob& job, const int* idx, Source& sourceIn, Sink& sinkIn) {
+  // Local copies, which no store through the tile's pointers can reach: they
+  // stay in registers.
+  Source source = sourceIn;
+  Sink sink = sinkIn;
   LaneCoefficients k[G];
   for (int g = 0; g < G; ++g) {
     const StereoSection& c = job.design[idx[g]];
@@ -68,13 +90,14 @@ void group(const TileJob& job, const int* idx) {
     spread(k[g].c[3], c.a1);
     spread(k[g].c[4], c.a2);
   }
-  double* buf = job.buf;
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(job.n);
   V d0[G], d1[G], p[G];
   for (int g = 0; g < G; ++g) {
     d0[g] = V::history(job.a[idx[g]].d0, job.b[idx[g]].d0);
     d1[g] = V::history(job.a[idx[g]].d1, job.b[idx[g]].d1);
-    p[g] = V::zero();
+    // Any value: p[g] is written before it is read (a constant here made
+    // the compiler clear the array with a string instruction on every run).
+    p[g] = d0[g];
   }
   auto run = [&](int g, V x) {
     if (LastFirstOrder && g == G - 1) return firstOrder(k[g], d0[g], x);
@@ -85,10 +108,10 @@ void group(const TileJob& job, const int* idx) {
     for (int g = G - 1; g >= 0; --g) {
       const std::ptrdiff_t s = t - g;
       if (s < 0 || s >= n) continue;
-      const V x = g == 0 ? V::load(buf + 4 * t) : p[g - 1];
+      const V x = g == 0 ? source.load(t) : p[g - 1];
       const V y = run(g, x);
       if (g == G - 1) {
-        V::store(buf + 4 * s, y);
+        sink.store(s, y);
       } else {
         p[g] = y;
       }
@@ -106,29 +129,29 @@ void group(const TileJob& job, const int* idx) {
     for (int step = 0; step < G - 1; ++step) {
 #pragma GCC unroll 4
       for (int g = step; g >= 1; --g) p[g] = run(g, p[g - 1]);
-      p[0] = run(0, V::load(buf + 4 * step));
+      p[0] = run(0, source.load(step));
     }
     t = fullFrom;
   }
   for (; t < fullFrom && t < n + G - 1; ++t) partialStep(t);
   for (; t < fullTo; ++t) {
     // Highest section first, so each one reads its predecessor's previous output.
-    const V in = V::load(buf + 4 * t);
+    const V in = source.load(t);
     if constexpr (G == 1) {
-      V::store(buf + 4 * t, run(0, in));
+      sink.store(t, run(0, in));
     } else {
       const V out = run(G - 1, p[G - 2]);
 #pragma GCC unroll 8
       for (int g = G - 2; g >= 1; --g) p[g] = run(g, p[g - 1]);
       p[0] = run(0, in);
-      V::store(buf + 4 * (t - (G - 1)), out);
+      sink.store(t - (G - 1), out);
     }
   }
   if (deep) {
     // Steps n .. n+G-2: sections G-1 down to e on samples n-1 .. n-G+e.
 #pragma GCC unroll 4
     for (int e = 1; e < G; ++e) {
-      V::store(buf + 4 * (n - 1 + e - (G - 1)), run(G - 1, p[G - 2]));
+      sink.store(n - 1 + e - (G - 1), run(G - 1, p[G - 2]));
 #pragma GCC unroll 4
       for (int g = G - 2; g >= e; --g) p[g] = run(g, p[g - 1]);
     }
@@ -139,20 +162,42 @@ void group(const TileJob& job, const int* idx) {
     V::storeHistory(job.a[idx[g]].d0, job.b[idx[g]].d0, d0[g]);
     if (!(LastFirstOrder && g == G - 1)) V::storeHistory(job.a[idx[g]].d1, job.b[idx[g]].d1, d1[g]);
   }
+  sourceIn = source;
+  sinkIn = sink;
 }
 
-template <class V, int G>
-void groupOf(const TileJob& job, const int* idx, bool lastFirstOrder) {
+template <class V, int G, class Source, class Sink>
+void groupOf(const TileJob& job, const int* idx, bool lastFirstOrder, Source& source, Sink& sink) {
   if (lastFirstOrder) {
-    group<V, G, true>(job, idx);
+    group<V, G, true>(job, idx, source, sink);
   } else {
-    group<V, G, false>(job, idx);
+    group<V, G, false>(job, idx, source, sink);
   }
 }
 
-// The whole cascade over the tile, group after group.
-template <class V>
-void run(const TileJob& job) {
+template <class V, class Source, class Sink>
+void groupOf(const TileJob& job, const int* idx, int g, bool lastFirstOrder, Source& source,
+             Sink& sink) {
+  switch (g) {
+    case 1:
+      groupOf<V, 1>(job, idx, lastFirstOrder, source, sink);
+      break;
+    case 2:
+      groupOf<V, 2>(job, idx, lastFirstOrder, source, sink);
+      break;
+    case 3:
+      groupOf<V, 3>(job, idx, lastFirstOrder, source, sink);
+      break;
+    default:
+      groupOf<V, kGroup>(job, idx, lastFirstOrder, source, sink);
+      break;
+  }
+}
+
+// The whole cascade over the tile, group after group: the first group reads
+// from source, the last writes to sink, the others use the tile buffer.
+template <class V, class Source, class Sink>
+void run(const TileJob& job, Source& source, Sink& sink) {
   if (job.n == 0) return;
   const int order = job.order < 0 ? 0 : job.order > 64 ? 64 : job.order;
   const int pairs = order / 2;
@@ -161,24 +206,28 @@ void run(const TileJob& job) {
   for (int i = pairs - 1; i >= 0; --i) idx[count++] = i;
   const bool odd = order % 2 != 0;
   if (odd) idx[count++] = pairs;
+  BufferIo<V> buffer{job.buf};
   for (int from = 0; from < count; from += kGroup) {
     const int g = count - from < kGroup ? count - from : kGroup;
-    const bool last = odd && from + g == count;
-    switch (g) {
-      case 1:
-        groupOf<V, 1>(job, idx + from, last);
-        break;
-      case 2:
-        groupOf<V, 2>(job, idx + from, last);
-        break;
-      case 3:
-        groupOf<V, 3>(job, idx + from, last);
-        break;
-      default:
-        groupOf<V, kGroup>(job, idx + from, last);
-        break;
+    const bool first = from == 0, last = from + g == count;
+    const bool firstOrder = odd && last;
+    if (first && last) {
+      groupOf<V>(job, idx + from, g, firstOrder, source, sink);
+    } else if (first) {
+      groupOf<V>(job, idx + from, g, firstOrder, source, buffer);
+    } else if (last) {
+      groupOf<V>(job, idx + from, g, firstOrder, buffer, sink);
+    } else {
+      groupOf<V>(job, idx + from, g, firstOrder, buffer, buffer);
     }
   }
+}
+
+// The whole cascade over the tile buffer.
+template <class V>
+void run(const TileJob& job) {
+  BufferIo<V> buffer{job.buf};
+  run<V>(job, buffer, buffer);
 }
 
 }  // namespace kestrel::dsp::tile

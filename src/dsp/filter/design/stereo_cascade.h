@@ -42,6 +42,10 @@ struct TileJob {
   size_t n;
 };
 
+// Sections the tile kernel runs together in one pass over a tile; a
+// cascade with more takes a pass per group of them.
+inline constexpr int kTileGroupSections = 4;
+
 struct CascadeKernels {
   const char* name;
   void (*pair)(CascadePair& p);

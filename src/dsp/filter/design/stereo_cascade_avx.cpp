@@ -11,6 +11,7 @@
 #include "dsp/filter/design/stereo_cascade.h"
 
 #include "dsp/filter/design/cascade_tile.h"
+#include "dsp/filter/design/tile_lanes_avx.h"
 
 namespace kestrel::dsp {
 
@@ -88,22 +89,8 @@ void quadAvx(CascadePair& p, CascadePair& q) {
   split(q, z);
 }
 
-// Four lanes in one 256-bit register: filter a's channels low, filter b's high.
-struct Lanes4 {
-  __m256d v;
-  static Lanes4 coefficient(const double* c) { return {_mm256_load_pd(c)}; }
-  static Lanes4 history(const __m128d& a, const __m128d& b) { return {dsp::history(a, b)}; }
-  static void storeHistory(__m128d& a, __m128d& b, Lanes4 x) { dsp::store(a, b, x.v); }
-  static Lanes4 zero() { return {_mm256_setzero_pd()}; }
-  static Lanes4 load(const double* p) { return {_mm256_loadu_pd(p)}; }
-  static void store(double* p, Lanes4 x) { _mm256_storeu_pd(p, x.v); }
-  static Lanes4 mul(Lanes4 x, Lanes4 y) { return {_mm256_mul_pd(x.v, y.v)}; }
-  static Lanes4 add(Lanes4 x, Lanes4 y) { return {_mm256_add_pd(x.v, y.v)}; }
-  static Lanes4 sub(Lanes4 x, Lanes4 y) { return {_mm256_sub_pd(x.v, y.v)}; }
-};
-
 void tileAvx(const TileJob& job) {
-  tile::run<Lanes4>(job);
+  tile::run<tile::Lanes4>(job);
 }
 
 }  // namespace
