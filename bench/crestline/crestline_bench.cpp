@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "crestline/engine/engine.h"
 #include "crestline/engine/reference_engine.h"
 #include "crestline/processor.h"
 #include "crestline/tables.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr double kRate = 48000;
 constexpr int kHeaviest = kProgramCount;  // the extra case after the programs
 
-enum Engine { kFast, kScalar };
+enum EngineKind { kFast, kScalar };
 
 std::array<double, kControlCount> settingsOf(int program) {
   if (program < kProgramCount) return programs[program].values;
@@ -90,7 +91,7 @@ struct Rig {
     scalar = std::make_unique<enginetest::ReferenceEngine>(kRate, legacy);
     ok = true;
   }
-  void run(Engine engine) {
+  void run(EngineKind engine) {
     if (engine == kFast) {
       proc->ProcessAudio(*ctx);
     } else {
@@ -117,7 +118,7 @@ void report(benchmark::State& state, int program, int block, double seconds) {
 void processNoise(benchmark::State& state) {
   const int program = static_cast<int>(state.range(0));
   const bool legacy = state.range(1) != 0;
-  const Engine engine = static_cast<Engine>(state.range(2));
+  const EngineKind engine = static_cast<EngineKind>(state.range(2));
   const int block = static_cast<int>(state.range(3));
   Rig rig(program, legacy, block);
   if (!rig.ok) {
@@ -151,8 +152,49 @@ void blockCases(benchmark::internal::Benchmark* b) {
   }
 }
 
+// The engine alone with a fixed schedule (Auto's crossovers come from
+// these): the many-frame tiles against the frame kernel, by call length.
+// Arguments: program, legacy, schedule (0 blocks, 1 frames), block size.
+void engineSchedule(benchmark::State& state) {
+  const int program = static_cast<int>(state.range(0));
+  const bool legacy = state.range(1) != 0;
+  const Schedule schedule = state.range(2) == 0 ? Schedule::Blocks : Schedule::Frames;
+  const int block = static_cast<int>(state.range(3));
+  Rig rig(program, legacy, block);
+  if (!rig.ok) {
+    state.SkipWithError("initialize failed");
+    return;
+  }
+  Engine engine(kRate, legacy, dsp::KernelChoice::Best, schedule);
+  const Settings settings = SettingsFrom(rig.proc->Controls());
+  auto run = [&] {
+    engine.Process(settings, rig.inL.data(), rig.inR.data(), rig.outL.data(), rig.outR.data(),
+                   static_cast<size_t>(block));
+    benchmark::DoNotOptimize(rig.outL.data());
+    benchmark::ClobberMemory();
+  };
+  run();
+  const double start = threadSeconds();
+  for (auto _ : state) run();
+  const double seconds = threadSeconds() - start;
+  state.SetLabel(nameOf(program) + (schedule == Schedule::Blocks ? " blocks" : " frames"));
+  report(state, program, block, seconds);
+}
+
+void scheduleCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"program", "legacy", "frames", "block"});
+  for (int legacy = 0; legacy <= 1; legacy++) {
+    for (int p : {0, 2, 3}) {  // Default, Light, Normal: one section group
+      for (int block : {32, 128, 256, 384, 512, 1024}) {
+        for (int schedule = 0; schedule <= 1; schedule++) b->Args({p, legacy, schedule, block});
+      }
+    }
+  }
+}
+
 BENCHMARK(processNoise)->Apply(programCases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(processNoise)->Name("blockSize")->Apply(blockCases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(engineSchedule)->Apply(scheduleCases)->Unit(benchmark::kMicrosecond);
 // One instance per thread, eight at once, against one alone.
 BENCHMARK(processNoise)
     ->Name("instances")
