@@ -160,9 +160,14 @@ class componentImpl final : public InstanceCore {
   // The process call's steps.
   // After the block: zeroes host output buses that no processor call wrote.
   void silenceUnmappedOutputs(processState& st, vst3::ProcessData* data);
-  // Appends the host's note events to the (emptied) block list.
-  void collectEvents(processState& st, vst3::IEventList* list);
-  void collectChanges(processState& st, vst3::IParameterChanges* changes);
+  // Everything of a call after the context's set-up, for calls the lean path
+  // does not take; `events` and `queues` are the host's list counts.
+  [[gnu::noinline]] void processBlock(processState& st, vst3::ProcessData* data, int32_t events,
+                                      int32_t queues);
+  // Appends the host's `count` note events to the (emptied) block list.
+  void collectEvents(processState& st, vst3::IEventList* list, int32_t count);
+  // Fills the change slots from the host's `queues` queues.
+  void collectChanges(processState& st, vst3::IParameterChanges* changes, int32_t queues);
   void publishEvents(processState& st, int64_t start, int64_t end);
   void sendOutputNotes(processState& st, vst3::IEventList* list, int64_t start);
   void processChunk(processState& st, vst3::IEventList* outputEvents, int64_t start, int64_t end);

@@ -272,7 +272,41 @@ Error componentImpl::Process(vst3::ProcessData* data) {
   ctx.transportSource = data->processContext;
   ctx.transportOffset = 0;
   ctx.transportReady = false;
+  ctx.eventScratch.clear();
 
+  // The host's lists are counted once, here; the full path reads them from
+  // these counts.
+  const int32_t events = data->inputEvents != nullptr ? getEventCount(data->inputEvents) : 0;
+  const int32_t queues = data->inputParameterChanges != nullptr
+                             ? getParameterChangeCount(data->inputParameterChanges)
+                             : 0;
+  // The usual call: no events in, no parameter changes, no note output to
+  // send, and the buses of the last call, all of them mapped. It needs only
+  // the program check and the audio routine; everything else runs out of
+  // line, so that this path keeps its values in registers.
+  if (events <= 0 && queues <= 0 && ctx.Buses != nullptr &&
+      (data->outputEvents == nullptr || st.noteOutputBus == nullptr ||
+       !st.noteOutputBus->Active())) {
+    const size_t len = static_cast<size_t>(ctx.numSamples);
+    if (sameMapping(st.inputMapping, ctx.Input, ctx.Buses->InputBuses, data->inputs,
+                    data->numInputs, len) &&
+        sameMapping(st.outputMapping, ctx.Output, ctx.Buses->OutputBuses, data->outputs,
+                    data->numOutputs, len) &&
+        st.outputMapping.mapped == data->numOutputs) {
+      if (programs_) programs_->applyPending(ctx.paramChanges.data(), 0);
+      processor_->ProcessAudio(ctx);
+      return {};
+    }
+  }
+  processBlock(st, data, events, queues);
+  return {};
+}
+
+// Every call the lean path above does not take: the set-up of the context is
+// done and the host's lists counted.
+void componentImpl::processBlock(processState& st, vst3::ProcessData* data, int32_t events,
+                                 int32_t queues) {
+  process::Context& ctx = st.ctx;
   // mapBuses sets both channel lists and every bus view whole, so nothing is
   // emptied first.
   int32_t mappedOutputs = 0;
@@ -285,9 +319,9 @@ Error componentImpl::Process(vst3::ProcessData* data) {
     ctx.Input.clear();
     ctx.Output.clear();
   }
-  ctx.eventScratch.clear();
-  if (data->inputEvents != nullptr) collectEvents(st, data->inputEvents);
-  collectChanges(st, data->inputParameterChanges);
+  if (data->inputEvents != nullptr) collectEvents(st, data->inputEvents, events);
+  if (data->inputParameterChanges != nullptr)
+    collectChanges(st, data->inputParameterChanges, queues);
 
   const int64_t count = ctx.ChangeCount();
   if (programs_) programs_->applyPending(ctx.paramChanges.data(), count);
@@ -301,7 +335,7 @@ Error componentImpl::Process(vst3::ProcessData* data) {
     processor_->ProcessAudio(ctx);
     if (data->outputEvents != nullptr) sendOutputNotes(st, data->outputEvents, 0);
     if (!allOutputsMapped) silenceUnmappedOutputs(st, data);
-    return {};
+    return;
   }
 
   ctx.SortParameterChanges();
@@ -337,7 +371,7 @@ Error componentImpl::Process(vst3::ProcessData* data) {
   }
   if (last < n) processChunk(st, data->outputEvents, last, n);
   if (!allOutputsMapped) silenceUnmappedOutputs(st, data);
-  return {};
+  return;
 }
 
 void componentImpl::silenceUnmappedOutputs(processState& st, vst3::ProcessData* data) {
@@ -356,9 +390,8 @@ void componentImpl::silenceUnmappedOutputs(processState& st, vst3::ProcessData* 
   }
 }
 
-void componentImpl::collectEvents(processState& st, vst3::IEventList* list) {
+void componentImpl::collectEvents(processState& st, vst3::IEventList* list, int32_t count) {
   std::vector<midi::Event>& block = st.ctx.eventScratch;
-  const int32_t count = getEventCount(list);
   vst3::Event hostEvent{};
   for (int32_t k = 0; k < count; ++k) {
     if (getEvent(list, k, &hostEvent) != vst3::kResultOk) continue;
@@ -384,15 +417,14 @@ void componentImpl::collectEvents(processState& st, vst3::IEventList* list) {
   }
 }
 
-void componentImpl::collectChanges(processState& st, vst3::IParameterChanges* changes) {
+void componentImpl::collectChanges(processState& st, vst3::IParameterChanges* changes,
+                                   int32_t queues) {
   process::Context& ctx = st.ctx;
-  if (changes == nullptr) return;
   process::ParameterChange* slots = ctx.paramChanges.data();
   const int64_t capacity = static_cast<int64_t>(ctx.paramChanges.size());
   int64_t filled = 0;
   int64_t coalesced = 0;
   int64_t dropped = 0;
-  const int32_t queues = getParameterChangeCount(changes);
   for (int32_t q = 0; q < queues; ++q) {
     vst3::IParamValueQueue* queue = getParameterData(changes, q);
     if (queue == nullptr) continue;
