@@ -665,3 +665,46 @@ TEST(ComponentPrograms, PendingSelectionAppliesOnceAtItsBlockAndIsDeliveredOnThe
   EXPECT_EQ(notifier.valuesChanged, 1);
   r.comp->setNotifier(nullptr);
 }
+
+// Blocks with note and change lists, with empty lists and with none, in
+// turn: each block hands the processor only its own notes and changes, and
+// a block without any is processed whole, in one call, with the last value.
+TEST(ComponentEvents, EachBlockSeesOnlyItsOwnNotesAndChanges) {
+  rig<fwtest::noteProcessor> r(std::make_unique<fwtest::noteProcessor>(true));
+  r.start();
+  struct step {
+    bool lists, note, change;
+  };
+  const step steps[] = {{true, true, true},   {true, false, false},  {false, false, false},
+                        {true, true, false},  {false, false, false}, {true, false, true},
+                        {true, false, false}, {true, true, true},    {false, false, false}};
+  fwhost::noteBlock b(64);
+  b.FillInput(0.25f);
+  double gain = r.comp->GetParamNormalized(kGain);
+  for (size_t k = 0; k < std::size(steps); ++k) {
+    SCOPED_TRACE(k);
+    const step& s = steps[k];
+    b.in.events.clear();
+    b.out.events.clear();
+    b.changes.Clear();
+    if (s.note) b.in.AddNoteOn(3, 0, 60, 1.0f);
+    if (s.change) {
+      gain = 0.1 * static_cast<double>(k + 1);
+      b.changes.Add(kGain, 32, gain);
+    }
+    b.inputEvents = s.lists ? &b.in : nullptr;
+    b.outputEvents = s.lists ? &b.out : nullptr;
+    b.inputChanges = s.lists ? &b.changes : nullptr;
+    r.proc->chunks.clear();
+    ASSERT_FALSE(r.comp->Process(b.data()));
+    ASSERT_EQ(r.proc->chunks.size(), s.change ? 2u : 1u);
+    size_t notes = 0;
+    for (const auto& c : r.proc->chunks) notes += c.events.size();
+    EXPECT_EQ(notes, s.note ? 1u : 0u);
+    EXPECT_EQ(b.out.events.size(), s.lists && s.note ? 1u : 0u);
+    EXPECT_EQ(countersOf(*r.impl).collected, s.change ? 1 : 0);
+    EXPECT_EQ(r.proc->chunks.back().gain, gain);
+    EXPECT_EQ(static_cast<testhost::ProcessBuffers&>(b).out[0][63],
+              static_cast<float>(0.25f + gain));
+  }
+}
