@@ -50,6 +50,10 @@ struct busMapping {
   struct walkedBus {
     int32_t hostChannels = 0;
     float** hostPointers = nullptr;
+    // The bus's live activity flag and its value when mapped. A bus without
+    // a shared flag is never remembered. Its channel count is not kept: a
+    // configuration's channel counts are fixed once it is made.
+    const std::atomic<bool>* activeFlag = nullptr;
     int32_t ownChannels = 0;
     bool active = false;
     bool mapped = false;

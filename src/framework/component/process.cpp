@@ -118,12 +118,11 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
 }
 
 // True when `m` was made from the same host buses, channel counts, channel
-// pointers and block length as this call brings, and the bus views have the
-// same channel counts and activity: the lists mapBuses would write are then
-// the ones it wrote last time.
+// pointers and block length as this call brings, and every bus it walked has
+// the activity it had: the lists mapBuses would write are then the ones it
+// wrote last time.
 [[gnu::always_inline]] inline bool sameMapping(const busMapping& m,
                                                const std::vector<process::Channel>& flat,
-                                               const std::vector<process::BusBuffers>& views,
                                                const vst3::AudioBusBuffers* host, int32_t hostCount,
                                                size_t len) {
   if (!m.valid || host != m.host || hostCount != m.hostCount || len != m.length ||
@@ -134,9 +133,8 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
   for (size_t b = 0; b < m.walked; ++b) {
     const busMapping::walkedBus& was = m.buses[b];
     const vst3::AudioBusBuffers& now = host[b];
-    const bus::Info* info = views[b].BusInfo;
     if (now.numChannels != was.hostChannels || now.channelBuffers32 != was.hostPointers ||
-        info->ChannelCount != was.ownChannels || info->Active() != was.active) {
+        was.activeFlag->load() != was.active) {
       return false;
     }
     if (!was.mapped) continue;
@@ -182,16 +180,22 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
     std::vector<process::Channel>& own = view->Channels;
     const bus::Info* info = view->BusInfo;
     float* const* ptrs = host->channelBuffers32;
+    // Read once: what is remembered is what the mapping was made from.
+    const bool active = info != nullptr && info->Active();
     if (record != nullptr) {
-      if (info == nullptr) {
+      if (info == nullptr || info->active == nullptr) {
         memo.valid = false;
         record = nullptr;
       } else {
-        *record = {host->numChannels, host->channelBuffers32, info->ChannelCount, info->Active(),
+        *record = {host->numChannels,
+                   host->channelBuffers32,
+                   info->active.get(),
+                   info->ChannelCount,
+                   active,
                    false};
       }
     }
-    if (info == nullptr || info->ChannelCount != host->numChannels || !info->Active() ||
+    if (info == nullptr || info->ChannelCount != host->numChannels || !active ||
         (info->ChannelCount > 0 && ptrs == nullptr)) {
       own.clear();
       if (record != nullptr) ++record;
@@ -241,7 +245,7 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
                                                std::vector<process::BusBuffers>& views,
                                                const vst3::AudioBusBuffers* host, int32_t hostCount,
                                                size_t len) {
-  if (sameMapping(memo, flat, views, host, hostCount, len)) return memo.mapped;
+  if (sameMapping(memo, flat, host, hostCount, len)) return memo.mapped;
   return remapBuses(memo, flat, views, host, hostCount, len);
 }
 
@@ -288,10 +292,8 @@ Error componentImpl::Process(vst3::ProcessData* data) {
       (data->outputEvents == nullptr || st.noteOutputBus == nullptr ||
        !st.noteOutputBus->Active())) {
     const size_t len = static_cast<size_t>(ctx.numSamples);
-    if (sameMapping(st.inputMapping, ctx.Input, ctx.Buses->InputBuses, data->inputs,
-                    data->numInputs, len) &&
-        sameMapping(st.outputMapping, ctx.Output, ctx.Buses->OutputBuses, data->outputs,
-                    data->numOutputs, len) &&
+    if (sameMapping(st.inputMapping, ctx.Input, data->inputs, data->numInputs, len) &&
+        sameMapping(st.outputMapping, ctx.Output, data->outputs, data->numOutputs, len) &&
         st.outputMapping.mapped == data->numOutputs) {
       if (programs_) programs_->applyPending(ctx.paramChanges.data(), 0);
       processor_->ProcessAudio(ctx);
