@@ -138,8 +138,10 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
       return false;
     }
     if (!was.mapped) continue;
-    for (int32_t c = 0; c < was.ownChannels; ++c, ++mapped) {
-      if (now.channelBuffers32[c] != mapped->data()) return false;
+    float* const* ptrs = now.channelBuffers32;
+    const process::Channel* const busEnd = mapped + was.ownChannels;
+    for (; mapped != busEnd; ++mapped, ++ptrs) {
+      if (*ptrs != mapped->data()) return false;
     }
   }
   return true;
