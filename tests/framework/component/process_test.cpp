@@ -708,3 +708,22 @@ TEST(ComponentEvents, EachBlockSeesOnlyItsOwnNotesAndChanges) {
               static_cast<float>(0.25f + gain));
   }
 }
+
+// Buses without a shared activity flag keep their activity in the bus itself:
+// the mapping of like calls still follows every change of it.
+TEST(ComponentProcess, BusesWithoutASharedFlagFollowTheirActivity) {
+  auto config = std::make_unique<bus::Configuration>();
+  config->AudioBuses = {bus::Info{bus::kAudio, bus::kInput, 2, "In", bus::kMain, true, true, {}},
+                        bus::Info{bus::kAudio, bus::kOutput, 2, "Out", bus::kMain, true, true, {}}};
+  rig<fwtest::testProcessor> r(std::make_unique<fwtest::testProcessor>(true, std::move(config)));
+  r.start();
+  stereoBlock b(32);
+  vst3::ProcessData* d = b.data();
+  for (const bool active : {true, false, false, true, true}) {
+    SCOPED_TRACE(active);
+    ASSERT_FALSE(r.comp->ActivateBus(bus::kAudio, bus::kInput, 0, active));
+    ASSERT_FALSE(r.comp->Process(d));
+    EXPECT_EQ(r.proc->chunks.back().inputs, active ? 2u : 0u);
+    EXPECT_EQ(r.proc->chunks.back().outputs, 2u);
+  }
+}
