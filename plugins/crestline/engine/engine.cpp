@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
 
 #include <emmintrin.h>
 
@@ -127,12 +126,14 @@ Engine::Engine(double rate, bool legacy, dsp::KernelChoice kernels, Schedule sch
       schedule_(schedule) {}
 
 // The shortest calls that run faster in blocks than in the frame kernel
-// (measured with the engine at 1 to 2048 frames per call, both classes):
-// with at most four sections per filter (histories in registers) the frame
-// kernel is faster at every length; the loop over sections in memory only
-// wins for a few frames (the tiles pay a fixed cost per call and stage that
-// long calls share).
-constexpr size_t kUnrolledFramesBelow = std::numeric_limits<size_t>::max();
+// (engineSchedule in crestline_bench, both classes, quiet machine): with at
+// most four sections per filter (histories in registers) the frame kernel is
+// faster up to about 100 frames (32 frames: 1.08 against 1.14 µs for
+// "Default", 0.67 against 0.86 for "Light"), even at 128 and behind from 256
+// (512 frames: 17.4 against 15.5 µs), where the tiles' overlapped passes pay
+// for their fixed cost per call and stage; the loop over sections in memory
+// only wins for a few frames.
+constexpr size_t kUnrolledFramesBelow = 128;
 constexpr size_t kLoopFramesBelow = 6;
 
 Schedule Engine::scheduleFor(size_t n) const {

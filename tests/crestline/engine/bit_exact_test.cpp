@@ -336,7 +336,7 @@ TEST(EngineBitExact, ShortCascadesAtEveryCallLength) {
 // the frame kernel to the blocks, with the settings moving between calls.
 TEST(EngineBitExact, AutoAroundTheCrossovers) {
   Tally tally;
-  const std::vector<size_t> lengths = {5, 6, 7, 63, 64, 65, 511, 512, 513, 1, 24};
+  const std::vector<size_t> lengths = {5, 6, 7, 127, 128, 129, 63, 64, 65, 511, 512, 513, 1, 24};
   const std::array<double, 9> settings[] = {
       programs[0].values, {0, 4, 8, 99.5, 1, 0, 99.5, 0, 1}, programs[5].values};
   const Path autoPath{dsp::KernelChoice::Best, Schedule::Auto, "auto"};
