@@ -16,8 +16,13 @@
 
 #define KERNEL_INLINE inline __attribute__((always_inline))
 
+// GCC and clang name the region differently (the fuzzing build uses clang).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace kestrel::crestline {
 
@@ -71,4 +76,8 @@ FrameKernel Avx2FrameKernel(bool legacy, int order1, int order2) {
 
 }  // namespace kestrel::crestline
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

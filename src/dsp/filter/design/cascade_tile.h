@@ -148,12 +148,15 @@ void group(const TileJob& job, const int* idx, Source& sourceIn, Sink& sinkIn) {
     }
   }
   if (deep) {
-    // Steps n .. n+G-2: sections G-1 down to e on samples n-1 .. n-G+e.
+    // Steps n .. n+G-2: sections G-1 down to e on samples n-1 .. n-G+e (none
+    // for a group of one).
+    if constexpr (G > 1) {
 #pragma GCC unroll 4
-    for (int e = 1; e < G; ++e) {
-      sink.store(n - 1 + e - (G - 1), run(G - 1, p[G - 2]));
+      for (int e = 1; e < G; ++e) {
+        sink.store(n - 1 + e - (G - 1), run(G - 1, p[G - 2]));
 #pragma GCC unroll 4
-      for (int g = G - 2; g >= e; --g) p[g] = run(g, p[g - 1]);
+        for (int g = G - 2; g >= e; --g) p[g] = run(g, p[g - 1]);
+      }
     }
     t = n + G - 1;
   }
