@@ -42,15 +42,18 @@ def args_of(name):
 
 
 def cpu_model():
-    model, flags = "unknown CPU", set()
+    model, flags, ids = "unknown CPU", set(), {}
     for line in Path("/proc/cpuinfo").read_text().splitlines():
         key, _, value = line.partition(":")
         if key.strip() == "model name" and model == "unknown CPU":
             model = value.strip()
+        if key.strip() in ("cpu family", "model") and key.strip() not in ids:
+            ids[key.strip()] = value.strip()
         if key.strip() == "flags" and not flags:
             flags = set(value.split())
     isa = "AVX-512" if "avx512f" in flags else "AVX2" if "avx2" in flags else "SSE2"
-    return f"{model} ({isa}, widest kernel used)"
+    family = f", family {ids.get('cpu family', '?')} model {ids.get('model', '?')}"
+    return f"{model}{family} ({isa}, widest kernel used)"
 
 
 def us(b):
