@@ -174,4 +174,16 @@ bool PlugFrame::RunFor(std::chrono::milliseconds limit, const std::function<bool
   }
 }
 
+vst3::tresult SetContentScale(vst3::IPlugView* view, float factor) {
+  void* obj = nullptr;
+  if (view->lpVtbl->queryInterface(view, vst3::kIPlugViewContentScaleSupportIID.data(), &obj) !=
+      vst3::kResultOk) {
+    return vst3::kNoInterface;
+  }
+  auto* scale = static_cast<vst3::IPlugViewContentScaleSupport*>(obj);
+  const vst3::tresult r = scale->lpVtbl->setContentScaleFactor(scale, factor);
+  scale->lpVtbl->release(scale);
+  return r;
+}
+
 }  // namespace kestrel::testhost

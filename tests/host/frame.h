@@ -83,4 +83,8 @@ class PlugFrame : public vst3::IPlugFrame {
   void round(const std::vector<vst3::ITimerHandler*>& handlers);
 };
 
+// Sets a view's content scale through its IPlugViewContentScaleSupport face,
+// as a host does; kNoInterface when the view has none.
+vst3::tresult SetContentScale(vst3::IPlugView* view, float factor);
+
 }  // namespace kestrel::testhost

@@ -150,17 +150,7 @@ class CrestlineEditor : public ::testing::TestWithParam<crestlineClass> {
     frame.Tick(2);
     handler.clear();
   }
-  tresult scale(float factor) {
-    void* obj = nullptr;
-    if (view->lpVtbl->queryInterface(view, kIPlugViewContentScaleSupportIID.data(), &obj) !=
-        kResultOk) {
-      return kNoInterface;
-    }
-    auto* s = static_cast<IPlugViewContentScaleSupport*>(obj);
-    const tresult r = s->lpVtbl->setContentScaleFactor(s, factor);
-    s->lpVtbl->release(s);
-    return r;
-  }
+  tresult scale(float factor) { return testhost::SetContentScale(view, factor); }
   std::vector<uint32_t> picture() { return x->GetImage(child, 0, 0, kWidth, kHeight); }
   double value(uint32_t id) { return instance->e().getParamNormalized(instance->controller(), id); }
   bool tickUntil(const std::function<bool()>& done) {

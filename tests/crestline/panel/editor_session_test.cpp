@@ -135,17 +135,7 @@ struct Session {
     Key(static_cast<unsigned char>(digit));
     Key(kXkReturn);
   }
-  tresult Scale(float factor) {
-    void* obj = nullptr;
-    if (view->lpVtbl->queryInterface(view, kIPlugViewContentScaleSupportIID.data(), &obj) !=
-        kResultOk) {
-      return kNoInterface;
-    }
-    auto* scale = static_cast<IPlugViewContentScaleSupport*>(obj);
-    const tresult r = scale->lpVtbl->setContentScaleFactor(scale, factor);
-    scale->lpVtbl->release(scale);
-    return r;
-  }
+  tresult Scale(float factor) { return testhost::SetContentScale(view, factor); }
   double Value(uint32_t id) { return instance->e().getParamNormalized(instance->controller(), id); }
 
   testhost::Module module;

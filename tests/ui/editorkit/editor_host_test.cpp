@@ -89,16 +89,7 @@ class editorRig {
     v().getSize(view, &r);
     return r;
   }
-  tresult scale(float factor) {
-    void* obj = nullptr;
-    if (v().queryInterface(view, kIPlugViewContentScaleSupportIID.data(), &obj) != kResultOk) {
-      return kNoInterface;
-    }
-    auto* s = static_cast<IPlugViewContentScaleSupport*>(obj);
-    const tresult r = s->lpVtbl->setContentScaleFactor(s, factor);
-    s->lpVtbl->release(s);
-    return r;
-  }
+  tresult scale(float factor) { return testhost::SetContentScale(view, factor); }
   // Our window inside the host window (0 when there is none).
   xcb_window_t child() {
     auto c = x_.Children(parent);
