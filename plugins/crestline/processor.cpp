@@ -88,17 +88,21 @@ const Settings& SettingsCache::From(const ControlArray& controls) {
 namespace {
 
 // ProcessAudio for nine controls that are all present; `settings` gives the
-// settings they ask for now.
+// settings they ask for now. The settings are made before the channels are
+// read, so that nothing read from the context has to outlive the rare call
+// that makes them again.
 template <typename SettingsOf>
 void processWithControls(Engine* engine, process::Context& ctx, SettingsOf&& settings) {
   if (engine == nullptr || ctx.Input.size() != 2 || ctx.Output.size() != 2) {
     silence(ctx, 0);
     return;
   }
+  const Settings& now = settings();
   const int64_t asked = ctx.NumSamples();
   const size_t n = framesAvailable(ctx, asked);
-  engine->Process(settings(), ctx.Input[0].data(), ctx.Input[1].data(), ctx.Output[0].data(),
-                  ctx.Output[1].data(), n);
+  const process::Channel* in = ctx.Input.data();
+  const process::Channel* out = ctx.Output.data();
+  engine->Process(now, in[0].data(), in[1].data(), out[0].data(), out[1].data(), n);
   // Samples the host asked for but the input channels could not supply.
   if (static_cast<int64_t>(n) < asked) silence(ctx, n);
 }

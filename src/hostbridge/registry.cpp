@@ -7,15 +7,20 @@
 
 namespace kestrel::hostbridge {
 
+namespace registry_detail {
+
+Table::Table(size_t n) : capacity(n), slots(new std::atomic<componentWrapper*>[n]) {
+  for (size_t i = 0; i < n; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
+}
+
+constinit std::atomic<Table*> live{nullptr};
+
+}  // namespace registry_detail
+
 namespace {
 
-struct Table {
-  explicit Table(size_t n) : capacity(n), slots(new std::atomic<componentWrapper*>[n]) {
-    for (size_t i = 0; i < n; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
-  }
-  const size_t capacity;
-  const std::unique_ptr<std::atomic<componentWrapper*>[]> slots;
-};
+using registry_detail::live;
+using registry_detail::Table;
 
 constexpr size_t kFirstCapacity = 16;
 
@@ -27,11 +32,6 @@ struct Registry {
   std::vector<std::unique_ptr<Table>> tables;
   std::atomic<size_t> length{0};  // highest handle given + 1
 };
-
-// The live table, outside the registry so that a lookup (every host call,
-// the audio thread's included) is one load of a constant-initialised word,
-// without the registry's first-use check.
-constinit std::atomic<Table*> live{nullptr};
 
 Registry& registry() {
   // Never destroyed: instances may be released by hosts during process exit.
@@ -82,12 +82,6 @@ std::unique_ptr<componentWrapper> unregisterComponent(Handle id) {
   for (const auto& t : r.tables)
     if (id < t->capacity) t->slots[id].store(nullptr, std::memory_order_release);
   return std::unique_ptr<componentWrapper>(entry);
-}
-
-componentWrapper* lookupComponent(Handle id) {
-  const Table* t = live.load(std::memory_order_acquire);
-  if (t == nullptr || id == 0 || id >= t->capacity) return nullptr;
-  return t->slots[id].load(std::memory_order_acquire);
 }
 
 size_t registryLength() {

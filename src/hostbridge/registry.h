@@ -7,6 +7,7 @@
 // shared is written.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,9 +60,30 @@ class componentWrapper final : public framework::HostNotifier {
 Handle registerComponent(std::unique_ptr<componentWrapper> entry);
 // Removes the entry of `id` and hands it back; null when there is none.
 std::unique_ptr<componentWrapper> unregisterComponent(Handle id);
+namespace registry_detail {
+
+// One table of atomic slots, indexed by handle.
+struct Table {
+  explicit Table(size_t n);
+  const size_t capacity;
+  const std::unique_ptr<std::atomic<componentWrapper*>[]> slots;
+};
+
+// The live table, outside the registry so that a lookup (every host call,
+// the audio thread's included) is one load of a constant-initialised word,
+// without the registry's first-use check.
+extern constinit std::atomic<Table*> live;
+
+}  // namespace registry_detail
+
 // The live entry of `id`, or null. Any thread; lock-free and writes nothing
 // shared, so audio threads of different instances never contend here.
-componentWrapper* lookupComponent(Handle id);
+// Inline: the process call makes it on every block.
+inline componentWrapper* lookupComponent(Handle id) {
+  const registry_detail::Table* t = registry_detail::live.load(std::memory_order_acquire);
+  if (t == nullptr || id == 0 || id >= t->capacity) return nullptr;
+  return t->slots[id].load(std::memory_order_acquire);
+}
 // The highest handle given + 1 (slot 0 included); for tests and diagnostics.
 size_t registryLength();
 

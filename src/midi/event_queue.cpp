@@ -14,6 +14,10 @@ void EventQueue::AppendAllEvents(std::vector<Event>& out) const {
   out.insert(out.end(), events_.begin(), events_.end());
 }
 
+void EventQueue::clearEvents() {
+  events_.clear();
+}
+
 void EventQueue::Reserve(size_t n) {
   events_.reserve(n);
 }

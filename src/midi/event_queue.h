@@ -21,14 +21,18 @@ class EventQueue {
   void Add(const Event& event);
   // Appends copies of all events, in order, to `out`.
   void AppendAllEvents(std::vector<Event>& out) const;
-  // Inline: every process call empties both queues, nearly always already
-  // empty.
-  void Clear() { events_.clear(); }
+  // Inline and only a test: every process call empties both queues, nearly
+  // always already empty; the destruction of the events is out of line.
+  void Clear() {
+    if (!events_.empty()) clearEvents();
+  }
   // Makes room for at least n events, keeping the contents.
   void Reserve(size_t n);
   size_t Len() const { return events_.size(); }
 
  private:
+  void clearEvents();
+
   std::vector<Event> events_;
 };
 

@@ -49,24 +49,27 @@ extern const Error ErrNoRegistry;   // "processor has no parameter registry"
 struct busMapping {
   struct walkedBus {
     int32_t hostChannels = 0;
+    // The channels the bus gave the lists: its channel count when it was
+    // mapped, 0 when not. A configuration's channel counts are fixed once it
+    // is made, so the count is all that is kept of the bus itself.
+    int32_t ownChannels = 0;
     float** hostPointers = nullptr;
     // The bus's live activity flag and its value when mapped. A bus without
-    // a shared flag is never remembered. Its channel count is not kept: a
-    // configuration's channel counts are fixed once it is made.
+    // a shared flag is never remembered.
     const std::atomic<bool>* activeFlag = nullptr;
-    int32_t ownChannels = 0;
     bool active = false;
-    bool mapped = false;
   };
   // One entry per bus view, made with the state.
   std::vector<walkedBus> buses;
   const vst3::AudioBusBuffers* host = nullptr;
   int32_t hostCount = 0;
+  int32_t mapped = 0;
   size_t length = 0;
   size_t walked = 0;
   size_t filled = 0;
-  int32_t mapped = 0;
   bool valid = false;
+  // Every host bus was mapped (mapped == hostCount).
+  bool complete = false;
 };
 
 class componentImpl final : public InstanceCore {

@@ -120,7 +120,8 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
 // True when `m` was made from the same host buses, channel counts, channel
 // pointers and block length as this call brings, and every bus it walked has
 // the activity it had: the lists mapBuses would write are then the ones it
-// wrote last time.
+// wrote last time. Walked by pointer, with nothing kept per bus but what is
+// compared: this is most of the usual call's bookkeeping.
 [[gnu::always_inline]] inline bool sameMapping(const busMapping& m,
                                                const std::vector<process::Channel>& flat,
                                                const vst3::AudioBusBuffers* host, int32_t hostCount,
@@ -130,16 +131,15 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
     return false;
   }
   const process::Channel* mapped = flat.data();
-  for (size_t b = 0; b < m.walked; ++b) {
-    const busMapping::walkedBus& was = m.buses[b];
-    const vst3::AudioBusBuffers& now = host[b];
-    if (now.numChannels != was.hostChannels || now.channelBuffers32 != was.hostPointers ||
-        was.activeFlag->load() != was.active) {
+  const busMapping::walkedBus* was = m.buses.data();
+  const busMapping::walkedBus* const end = was + m.walked;
+  for (; was != end; ++was, ++host) {
+    float* const* ptrs = host->channelBuffers32;
+    if (host->numChannels != was->hostChannels || ptrs != was->hostPointers ||
+        was->activeFlag->load(std::memory_order_relaxed) != was->active) {
       return false;
     }
-    if (!was.mapped) continue;
-    float* const* ptrs = now.channelBuffers32;
-    const process::Channel* const busEnd = mapped + was.ownChannels;
+    const process::Channel* const busEnd = mapped + was->ownChannels;
     for (; mapped != busEnd; ++mapped, ++ptrs) {
       if (*ptrs != mapped->data()) return false;
     }
@@ -189,12 +189,7 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
         memo.valid = false;
         record = nullptr;
       } else {
-        *record = {host->numChannels,
-                   host->channelBuffers32,
-                   info->active.get(),
-                   info->ChannelCount,
-                   active,
-                   false};
+        *record = {host->numChannels, 0, host->channelBuffers32, info->active.get(), active};
       }
     }
     if (info == nullptr || info->ChannelCount != host->numChannels || !active ||
@@ -230,13 +225,14 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
     }
     filled += count;
     ++mapped;
-    if (record != nullptr) (record++)->mapped = true;
+    if (record != nullptr) (record++)->ownChannels = static_cast<int32_t>(count);
   }
   memo.walked = static_cast<size_t>(view - viewsBegin);
   for (; view != viewsEnd; ++view) view->Channels.clear();  // the host gave fewer buses
   if (flatSize != filled) flat.resize(filled);
   memo.filled = filled;
   memo.mapped = mapped;
+  memo.complete = mapped == hostCount;
   return mapped;
 }
 
@@ -269,16 +265,16 @@ Error componentImpl::Process(vst3::ProcessData* data) {
 
   processState& st = *guard;
   process::Context& ctx = st.ctx;
+  const size_t len = static_cast<size_t>(std::max<int32_t>(data->numSamples, 0));
   ctx.SampleRate = sampleRate();
   ctx.ResetCounters();
   ctx.eventBuffer.ClearAll();
-  ctx.numSamples = std::max<int64_t>(data->numSamples, 0);
+  ctx.numSamples = static_cast<int64_t>(len);
   ctx.hasNumSamples = true;
+  // Outside a chunk the transport's offset is 0 (a chunk restores it).
   ctx.transportFill = fillTransport;
   ctx.transportSource = data->processContext;
-  ctx.transportOffset = 0;
   ctx.transportReady = false;
-  ctx.eventScratch.clear();
 
   // The host's lists are counted once, here; the full path reads them from
   // these counts.
@@ -292,15 +288,13 @@ Error componentImpl::Process(vst3::ProcessData* data) {
   // line, so that this path keeps its values in registers.
   if (events <= 0 && queues <= 0 && ctx.Buses != nullptr &&
       (data->outputEvents == nullptr || st.noteOutputBus == nullptr ||
-       !st.noteOutputBus->Active())) {
-    const size_t len = static_cast<size_t>(ctx.numSamples);
-    if (sameMapping(st.inputMapping, ctx.Input, data->inputs, data->numInputs, len) &&
-        sameMapping(st.outputMapping, ctx.Output, data->outputs, data->numOutputs, len) &&
-        st.outputMapping.mapped == data->numOutputs) {
-      if (programs_) programs_->applyPending(ctx.paramChanges.data(), 0);
-      processor_->ProcessAudio(ctx);
-      return {};
-    }
+       !st.noteOutputBus->Active()) &&
+      st.outputMapping.complete &&
+      sameMapping(st.inputMapping, ctx.Input, data->inputs, data->numInputs, len) &&
+      sameMapping(st.outputMapping, ctx.Output, data->outputs, data->numOutputs, len)) {
+    if (programs_) programs_->applyPending(ctx.paramChanges.data(), 0);
+    processor_->ProcessAudio(ctx);
+    return {};
   }
   processBlock(st, data, events, queues);
   return {};
@@ -311,6 +305,7 @@ Error componentImpl::Process(vst3::ProcessData* data) {
 void componentImpl::processBlock(processState& st, vst3::ProcessData* data, int32_t events,
                                  int32_t queues) {
   process::Context& ctx = st.ctx;
+  ctx.eventScratch.clear();
   // mapBuses sets both channel lists and every bus view whole, so nothing is
   // emptied first.
   int32_t mappedOutputs = 0;
