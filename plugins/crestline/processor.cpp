@@ -100,11 +100,14 @@ void processWithControls(Engine* engine, process::Context& ctx, SettingsOf&& set
   const Settings& now = settings();
   const int64_t asked = ctx.NumSamples();
   const size_t n = framesAvailable(ctx, asked);
+  // Samples the host asked for but the input channels could not supply. The
+  // engine reads and writes only the first n frames, so they are zeroed
+  // first, even where outputs share the inputs' buffers: nothing of the
+  // context is needed once the engine runs.
+  if (static_cast<int64_t>(n) < asked) silence(ctx, n);
   const process::Channel* in = ctx.Input.data();
   const process::Channel* out = ctx.Output.data();
   engine->Process(now, in[0].data(), in[1].data(), out[0].data(), out[1].data(), n);
-  // Samples the host asked for but the input channels could not supply.
-  if (static_cast<int64_t>(n) < asked) silence(ctx, n);
 }
 
 }  // namespace
@@ -177,14 +180,14 @@ Error Processor::SetActive(bool active) {
 }
 
 void Processor::ProcessAudio(process::Context& context) {
-  // Audio calls never overlap; the panel's meter reads take ordinary guards.
-  auto engine = engine_.readAsOwner();
   // The constructor made every control, so none is null, and registered
   // all of them in params_. The count is loaded before the values (inside
-  // From), as Changes asks.
-  const uint64_t changes = params_->Changes();
-  processWithControls(engine.get(), context,
-                      [&]() -> const Settings& { return settings_.From(controls_, changes); });
+  // From), as Changes asks. Made first, so that the rare call that makes
+  // them again keeps nothing of the block but the context.
+  const Settings& settings = settings_.From(controls_, params_->Changes());
+  // Audio calls never overlap; the panel's meter reads take ordinary guards.
+  auto engine = engine_.readAsOwner();
+  processWithControls(engine.get(), context, [&]() -> const Settings& { return settings; });
 }
 
 void Processor::changeDisplay(uint32_t id) {

@@ -81,7 +81,8 @@ extern constinit std::atomic<Table*> live;
 // Inline: the process call makes it on every block.
 inline componentWrapper* lookupComponent(Handle id) {
   const registry_detail::Table* t = registry_detail::live.load(std::memory_order_acquire);
-  if (t == nullptr || id == 0 || id >= t->capacity) return nullptr;
+  // Handle 0 is never given: its slot stays null.
+  if (t == nullptr || id >= t->capacity) return nullptr;
   return t->slots[id].load(std::memory_order_acquire);
 }
 // The highest handle given + 1 (slot 0 included); for tests and diagnostics.

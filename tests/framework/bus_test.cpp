@@ -37,7 +37,16 @@ TEST(Configuration, StereoBuses) {
 TEST(Configuration, ActivityIsSharedByCopiesAndAddressedPerDirection) {
   auto config = Configuration::Stereo();
   auto before = config->GetBusInfo(kAudio, kInput, 0);
+  const uint64_t changes = config->ActivityChanges();
   ASSERT_TRUE(config->SetBusActive(kAudio, kInput, 0, false).ok());
+  // A change counts, a repeated activation does not: a reader of the flags
+  // only has to compare the count.
+  EXPECT_EQ(config->ActivityChanges(), changes + 1);
+  ASSERT_TRUE(config->SetBusActive(kAudio, kInput, 0, false).ok());
+  EXPECT_EQ(config->ActivityChanges(), changes + 1);
+  ASSERT_TRUE(config->SetBusActive(kAudio, kInput, 0, true).ok());
+  ASSERT_TRUE(config->SetBusActive(kAudio, kInput, 0, false).ok());
+  EXPECT_EQ(config->ActivityChanges(), changes + 3);
   EXPECT_FALSE(config->GetBusInfo(kAudio, kInput, 0)->IsActive);
   EXPECT_FALSE(before->Active());  // the copy sees the live flag
   EXPECT_TRUE(before->IsActive);   // but its snapshot stays as taken

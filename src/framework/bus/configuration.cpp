@@ -83,7 +83,10 @@ Error Configuration::SetBusActive(int32_t mediaType, int32_t direction, int32_t 
                        ErrBusNotFound);
   }
   if (bus->active) {
-    bus->active->store(active);
+    // Counted only when the flag changes: hosts repeat activations.
+    if (bus->active->exchange(active) != active) {
+      activityChanges_.fetch_add(1, std::memory_order_release);
+    }
   } else {
     bus->IsActive = active;
   }

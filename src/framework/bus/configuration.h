@@ -48,6 +48,16 @@ class Configuration {
   const Info* Bus(int32_t mediaType, int32_t direction, int32_t index) const;
   int32_t Count(int32_t mediaType, int32_t direction) const;
   Error SetBusActive(int32_t mediaType, int32_t direction, int32_t index, bool active);
+
+  // Any thread. Counts the changes of the shared activity flags, each
+  // counted after it is stored (a store of the value a flag has is no
+  // change): a reader that loads the count before the flags and keeps what
+  // it made from them knows it is still current while the count stays the
+  // same.
+  uint64_t ActivityChanges() const { return activityChanges_.load(std::memory_order_acquire); }
+
+ private:
+  std::atomic<uint64_t> activityChanges_{0};
 };
 
 // Speaker arrangement for a channel count.

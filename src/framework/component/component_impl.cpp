@@ -96,6 +96,7 @@ std::unique_ptr<componentImpl::processState> componentImpl::makeState(
     st->inputMapping.buses.resize(st->ctx.Buses->InputBuses.size());
     st->outputMapping.buses.resize(st->ctx.Buses->OutputBuses.size());
     st->noteOutputBus = config->Bus(bus::kEvent, bus::kOutput, 0);
+    st->buses = config;
     if (st->noteOutputBus != nullptr) {
       int32_t capacity = kMinOutputEventCapacity;
       if (auto* p = dynamic_cast<framework::OutputEventCapacityProvider*>(processor_.get())) {

@@ -54,18 +54,18 @@ struct busMapping {
     // is made, so the count is all that is kept of the bus itself.
     int32_t ownChannels = 0;
     float** hostPointers = nullptr;
-    // The bus's live activity flag and its value when mapped. A bus without
-    // a shared flag is never remembered.
-    const std::atomic<bool>* activeFlag = nullptr;
-    bool active = false;
   };
   // One entry per bus view, made with the state.
   std::vector<walkedBus> buses;
+  // The configuration's activity count loaded before the flags were read.
+  // A bus without a shared flag is never remembered.
+  uint64_t activity = 0;
   const vst3::AudioBusBuffers* host = nullptr;
   int32_t hostCount = 0;
   int32_t mapped = 0;
   size_t length = 0;
-  size_t walked = 0;
+  // The end of the buses walked, in `buses`.
+  const walkedBus* walkedEnd = nullptr;
   size_t filled = 0;
   bool valid = false;
   // Every host bus was mapped (mapped == hostCount).
@@ -149,6 +149,8 @@ class componentImpl final : public InstanceCore {
     std::vector<process::BusBuffers> chunkOutputBuses;
     // The first event output bus, if any.
     const bus::Info* noteOutputBus = nullptr;
+    // The configuration the bus views were made from (null before setup).
+    const bus::Configuration* buses = nullptr;
   };
 
   std::unique_ptr<processState> makeState(int32_t maxBlockSize, int32_t changeSlots,
@@ -159,9 +161,13 @@ class componentImpl final : public InstanceCore {
   // Tells the processor's host call observer, if it has one; without one
   // (the usual case) the process call pays one test, not a call.
   void trace(const char* method, int64_t a = 0, int64_t b = 0, int64_t c = 0, double f = 0) {
-    if (hostCallObserver_ != nullptr) observe(method, a, b, c, f);
+    if (hostCallObserver_ != nullptr) [[unlikely]] {
+      observe(method, a, b, c, f);
+    }
   }
   void observe(const char* method, int64_t a, int64_t b, int64_t c, double f);
+  // The process call's trace of `data`.
+  [[gnu::noinline, gnu::cold]] void traceProcess(const vst3::ProcessData& data);
   Result<uint64_t> arrangement(int32_t direction, int32_t index) const;
 
   // The process call's steps.

@@ -118,26 +118,30 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
 }
 
 // True when `m` was made from the same host buses, channel counts, channel
-// pointers and block length as this call brings, and every bus it walked has
-// the activity it had: the lists mapBuses would write are then the ones it
-// wrote last time. Walked by pointer, with nothing kept per bus but what is
-// compared: this is most of the usual call's bookkeeping.
+// pointers and block length as this call brings, and no bus activity changed
+// since (`activity` is the configuration's count now): the lists mapBuses
+// would write are then the ones it wrote last time. Walked by pointer, with
+// nothing kept per bus but what is compared: this is most of the usual
+// call's bookkeeping.
 [[gnu::always_inline]] inline bool sameMapping(const busMapping& m,
                                                const std::vector<process::Channel>& flat,
                                                const vst3::AudioBusBuffers* host, int32_t hostCount,
-                                               size_t len) {
-  if (!m.valid || host != m.host || hostCount != m.hostCount || len != m.length ||
-      flat.size() != m.filled) {
+                                               size_t len, uint64_t activity) {
+  if (!m.valid || activity != m.activity || host != m.host || hostCount != m.hostCount ||
+      len != m.length || flat.size() != m.filled) {
     return false;
   }
   const process::Channel* mapped = flat.data();
   const busMapping::walkedBus* was = m.buses.data();
-  const busMapping::walkedBus* const end = was + m.walked;
+  const busMapping::walkedBus* const end = m.walkedEnd;
   for (; was != end; ++was, ++host) {
     float* const* ptrs = host->channelBuffers32;
-    if (host->numChannels != was->hostChannels || ptrs != was->hostPointers ||
-        was->activeFlag->load(std::memory_order_relaxed) != was->active) {
-      return false;
+    if (host->numChannels != was->hostChannels || ptrs != was->hostPointers) return false;
+    // A stereo bus (most are) without the loop.
+    if (was->ownChannels == 2) {
+      if (ptrs[0] != mapped[0].data() || ptrs[1] != mapped[1].data()) return false;
+      mapped += 2;
+      continue;
     }
     const process::Channel* const busEnd = mapped + was->ownChannels;
     for (; mapped != busEnd; ++mapped, ++ptrs) {
@@ -152,7 +156,8 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
 // when it is active, the host gives it its channel count and every channel
 // pointer is set; its channels then go, in order, to its view and to `flat`.
 // When the host brings what it brought last time (see sameMapping) the lists
-// already hold the mapping; otherwise `memo` records what this one is made of.
+// already hold the mapping; otherwise `memo` records what this one is made of,
+// with `activity`, the configuration's count loaded before any flag is read.
 //
 // The lists are written in place and sized once per bus (a no-op when the
 // host gives the same buses as last time) instead of emptied and refilled
@@ -163,8 +168,9 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
 [[gnu::noinline]] int32_t remapBuses(busMapping& memo, std::vector<process::Channel>& flat,
                                      std::vector<process::BusBuffers>& views,
                                      const vst3::AudioBusBuffers* host, int32_t hostCount,
-                                     size_t len) {
+                                     size_t len, uint64_t activity) {
   memo.valid = memo.buses.size() >= views.size();
+  memo.activity = activity;
   memo.host = host;
   memo.hostCount = hostCount;
   memo.length = len;
@@ -189,7 +195,7 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
         memo.valid = false;
         record = nullptr;
       } else {
-        *record = {host->numChannels, 0, host->channelBuffers32, info->active.get(), active};
+        *record = {host->numChannels, 0, host->channelBuffers32};
       }
     }
     if (info == nullptr || info->ChannelCount != host->numChannels || !active ||
@@ -227,7 +233,8 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
     ++mapped;
     if (record != nullptr) (record++)->ownChannels = static_cast<int32_t>(count);
   }
-  memo.walked = static_cast<size_t>(view - viewsBegin);
+  memo.walkedEnd =
+      memo.buses.data() + std::min(static_cast<size_t>(view - viewsBegin), memo.buses.size());
   for (; view != viewsEnd; ++view) view->Channels.clear();  // the host gave fewer buses
   if (flatSize != filled) flat.resize(filled);
   memo.filled = filled;
@@ -242,9 +249,9 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
                                                std::vector<process::Channel>& flat,
                                                std::vector<process::BusBuffers>& views,
                                                const vst3::AudioBusBuffers* host, int32_t hostCount,
-                                               size_t len) {
-  if (sameMapping(memo, flat, host, hostCount, len)) return memo.mapped;
-  return remapBuses(memo, flat, views, host, hostCount, len);
+                                               size_t len, uint64_t activity) {
+  if (sameMapping(memo, flat, host, hostCount, len, activity)) return memo.mapped;
+  return remapBuses(memo, flat, views, host, hostCount, len, activity);
 }
 
 }  // namespace
@@ -256,11 +263,22 @@ Error componentImpl::Process(vst3::ProcessData* data) {
     silenceAllOutputs(*data);
     return {};
   }
+  // The host's lists are counted once, here, before anything of the state
+  // is read (nothing of it then has to outlive the host's calls); the full
+  // path reads them from these counts.
+  const int32_t events = data->inputEvents != nullptr ? getEventCount(data->inputEvents) : 0;
+  const int32_t queues = data->inputParameterChanges != nullptr
+                             ? getParameterChangeCount(data->inputParameterChanges)
+                             : 0;
   // Process calls of one instance never overlap: the audio thread owns the
   // state's hot path.
   auto guard = state_.readAsOwner();
   if (!guard) return ErrProcessingNotSetUp;
-  trace("IAudioProcessor.process", data->numSamples, data->numInputs, data->numOutputs);
+  // The observer's record is made out of line: nothing of it is read in the
+  // usual call.
+  if (hostCallObserver_ != nullptr) [[unlikely]] {
+    traceProcess(*data);
+  }
   if (data->symbolicSampleSize != vst3::kSample32) return ErrUnsupportedSampleSize;
 
   processState& st = *guard;
@@ -276,28 +294,28 @@ Error componentImpl::Process(vst3::ProcessData* data) {
   ctx.transportSource = data->processContext;
   ctx.transportReady = false;
 
-  // The host's lists are counted once, here; the full path reads them from
-  // these counts.
-  const int32_t events = data->inputEvents != nullptr ? getEventCount(data->inputEvents) : 0;
-  const int32_t queues = data->inputParameterChanges != nullptr
-                             ? getParameterChangeCount(data->inputParameterChanges)
-                             : 0;
   // The usual call: no events in, no parameter changes, no note output to
   // send, and the buses of the last call, all of them mapped. It needs only
   // the program check and the audio routine; everything else runs out of
   // line, so that this path keeps its values in registers.
-  if (events <= 0 && queues <= 0 && ctx.Buses != nullptr &&
+  if (events <= 0 && queues <= 0 && ctx.Buses != nullptr && st.buses != nullptr &&
       (data->outputEvents == nullptr || st.noteOutputBus == nullptr ||
        !st.noteOutputBus->Active()) &&
-      st.outputMapping.complete &&
-      sameMapping(st.inputMapping, ctx.Input, data->inputs, data->numInputs, len) &&
-      sameMapping(st.outputMapping, ctx.Output, data->outputs, data->numOutputs, len)) {
-    if (programs_) programs_->applyPending(ctx.paramChanges.data(), 0);
-    processor_->ProcessAudio(ctx);
-    return {};
+      st.outputMapping.complete) {
+    const uint64_t activity = st.buses->ActivityChanges();
+    if (sameMapping(st.inputMapping, ctx.Input, data->inputs, data->numInputs, len, activity) &&
+        sameMapping(st.outputMapping, ctx.Output, data->outputs, data->numOutputs, len, activity)) {
+      if (programs_) programs_->applyPending(ctx.paramChanges.data(), 0);
+      processor_->ProcessAudio(ctx);
+      return {};
+    }
   }
   processBlock(st, data, events, queues);
   return {};
+}
+
+void componentImpl::traceProcess(const vst3::ProcessData& data) {
+  observe("IAudioProcessor.process", data.numSamples, data.numInputs, data.numOutputs, 0);
 }
 
 // Every call the lean path above does not take: the set-up of the context is
@@ -309,11 +327,13 @@ void componentImpl::processBlock(processState& st, vst3::ProcessData* data, int3
   // mapBuses sets both channel lists and every bus view whole, so nothing is
   // emptied first.
   int32_t mappedOutputs = 0;
-  if (ctx.Buses != nullptr) {
+  if (ctx.Buses != nullptr && st.buses != nullptr) {
     const size_t len = static_cast<size_t>(ctx.numSamples);
-    mapBuses(st.inputMapping, ctx.Input, ctx.Buses->InputBuses, data->inputs, data->numInputs, len);
+    const uint64_t activity = st.buses->ActivityChanges();
+    mapBuses(st.inputMapping, ctx.Input, ctx.Buses->InputBuses, data->inputs, data->numInputs, len,
+             activity);
     mappedOutputs = mapBuses(st.outputMapping, ctx.Output, ctx.Buses->OutputBuses, data->outputs,
-                             data->numOutputs, len);
+                             data->numOutputs, len, activity);
   } else {
     ctx.Input.clear();
     ctx.Output.clear();

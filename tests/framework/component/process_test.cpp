@@ -196,6 +196,12 @@ TEST(ComponentProcess, MappingFollowsTheHostsBusesFromCallToCall) {
   const auto none = [](hostBuses&, hostBuses&) {};
   const std::vector<layout> layouts = {
       {"full", 2, 2, 64, none},
+      // Only the second channel differs from the layout before.
+      {"the second main channel moved", 2, 2, 64,
+       [](hostBuses& in, hostBuses& out) {
+         in.tables[0][1] = in.buffers[2][1].data();
+         out.tables[0][1] = out.buffers[2][1].data();
+       }},
       {"first buses only", 1, 1, 64, none},
       {"a null channel on the side input", 2, 2, 64,
        [](hostBuses& in, hostBuses&) { in.tables[1][0] = nullptr; }},
@@ -270,7 +276,7 @@ TEST(ComponentProcess, MappingFollowsTheHostsBusesFromCallToCall) {
       for (int32_t b = 0; b < l.outputs; ++b) {
         const bool mapped = b < 2 && !wantOut.views[static_cast<size_t>(b)].empty();
         for (int32_t c = 0; c < out.buses[b].numChannels; ++c) {
-          const float* ch = out.buffers[b][c].data();
+          const float* ch = out.buses[b].channelBuffers32[c];
           if (mapped) {
             EXPECT_NE(ch[0], 7.0f) << "output bus " << b << " channel " << c;
           } else {
@@ -284,7 +290,7 @@ TEST(ComponentProcess, MappingFollowsTheHostsBusesFromCallToCall) {
       }
     }
   }
-  EXPECT_EQ(call, 40);
+  EXPECT_EQ(call, 44);
 }
 
 TEST(ComponentProcess, CutsTheBlockAtEveryChangeOffset) {
