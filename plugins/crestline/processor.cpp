@@ -21,9 +21,10 @@ const Error ErrInvalidSampleRate = Error::New("invalid Crestline sample rate");
 namespace {
 
 // The number of frames the two input and two output channels can supply, at
-// most n.
+// most n, which is ctx.NumSamples().
 inline size_t framesAvailable(const process::Context& ctx, int64_t n) {
   const size_t frames = n > 0 ? static_cast<size_t>(n) : 0;
+  if (ctx.channelsHoldNumSamples) return frames;
   const size_t in = std::min(ctx.Input[0].size(), ctx.Input[1].size());
   const size_t out = std::min(ctx.Output[0].size(), ctx.Output[1].size());
   return std::min(frames, std::min(in, out));

@@ -137,8 +137,12 @@ class componentImpl final : public InstanceCore {
   // Everything the process call works on, published whole by
   // SetupProcessing so that a running call keeps its own copy alive.
   struct processState {
+    // Every block and chunk the process call maps gives each channel the
+    // call's (or chunk's) length.
     processState(int32_t maxBlockSize, int32_t changeSlots, param::Registry* registry)
-        : ctx(maxBlockSize, changeSlots, registry) {}
+        : ctx(maxBlockSize, changeSlots, registry) {
+      ctx.channelsHoldNumSamples = true;
+    }
     process::Context ctx;
     busMapping inputMapping;
     busMapping outputMapping;

@@ -298,7 +298,7 @@ Error componentImpl::Process(vst3::ProcessData* data) {
   // send, and the buses of the last call, all of them mapped. It needs only
   // the program check and the audio routine; everything else runs out of
   // line, so that this path keeps its values in registers.
-  if (events <= 0 && queues <= 0 && ctx.Buses != nullptr && st.buses != nullptr &&
+  if (events <= 0 && queues <= 0 && st.buses != nullptr &&
       (data->outputEvents == nullptr || st.noteOutputBus == nullptr ||
        !st.noteOutputBus->Active()) &&
       st.outputMapping.complete) {

@@ -96,6 +96,11 @@ class Context {
 
   int64_t numSamples = 0;
   bool hasNumSamples = false;
+  // Every channel of Input and Output holds exactly NumSamples() samples.
+  // The framework's process call promises it for the context it makes (and
+  // sets it then); a context made elsewhere does not, and an effect that
+  // needs the lengths measures the channels.
+  bool channelsHoldNumSamples = false;
 
   // ---- framework-owned state below ----
 

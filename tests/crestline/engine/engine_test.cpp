@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -159,6 +160,58 @@ TEST(Engine, WrongChannelCountsOrNoEngineGiveSilence) {
   }
   // Nothing was processed, so nothing was metered.
   EXPECT_EQ(engine.Meter(0), 0.0f);
+}
+
+// Channels shorter than the call: the engine runs the frames all four can
+// supply, bit for bit as a call of that length does, and the rest of each
+// output is silence, also where an output is an input's own buffer (a host
+// processing in place). A context made by hand promises no lengths.
+TEST(Engine, ShortChannelsRunTheFramesAllFourSupply) {
+  const struct {
+    size_t inL, inR, outL, outR;
+    bool inPlace;  // the left output is the left input's buffer
+  } cases[] = {{40, 64, 64, 64, false},
+               {64, 64, 64, 50, false},
+               {64, 20, 64, 64, true},
+               {64, 64, 64, 64, true}};
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> noise(-1.f, 1.f);
+  std::vector<float> left(64), right(64);
+  for (size_t i = 0; i < 64; ++i) {
+    left[i] = noise(rng);
+    right[i] = noise(rng);
+  }
+  for (const auto& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.inL << "/" << k.inR << " in, " << k.outL << "/" << k.outR
+                                      << " out" << (k.inPlace ? ", in place" : ""));
+    const size_t outL = k.inPlace ? k.inL : k.outL;
+    const size_t n = std::min({k.inL, k.inR, outL, k.outR});
+    Controls refControls(programs[kDefault].values);
+    Engine reference(48000, false);
+    const auto want =
+        RunBlock(&reference, refControls, std::vector<float>(left.begin(), left.begin() + n),
+                 std::vector<float>(right.begin(), right.begin() + n));
+
+    Controls c(programs[kDefault].values);
+    Engine engine(48000, false);
+    std::vector<float> inL(left.begin(), left.begin() + k.inL);
+    std::vector<float> inR(right.begin(), right.begin() + k.inR);
+    std::vector<float> ownL(k.outL, 0.7f), outR(k.outR, 0.7f);
+    std::vector<float>& outLeft = k.inPlace ? inL : ownL;
+    process::Context ctx(512, 128, nullptr);
+    EXPECT_FALSE(ctx.channelsHoldNumSamples);
+    ctx.Input = {process::Channel(inL), process::Channel(inR)};
+    ctx.Output = {process::Channel(outLeft), process::Channel(outR)};
+    ctx.numSamples = 64;
+    ctx.hasNumSamples = true;
+    ProcessAudio(&engine, c.ptrs, c.cache, ctx);
+    for (size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(outLeft[i]), std::bit_cast<uint32_t>(want[0][i])) << i;
+      ASSERT_EQ(std::bit_cast<uint32_t>(outR[i]), std::bit_cast<uint32_t>(want[1][i])) << i;
+    }
+    for (size_t i = n; i < outLeft.size(); ++i) ASSERT_EQ(outLeft[i], 0.0f) << i;
+    for (size_t i = n; i < outR.size(); ++i) ASSERT_EQ(outR[i], 0.0f) << i;
+  }
 }
 
 TEST(Engine, MetersHoldAndDecayPeaks) {

@@ -2,6 +2,7 @@
 // chunks, transport, events, pending program selections and state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -257,6 +258,18 @@ TEST(ComponentProcess, MappingFollowsTheHostsBusesFromCallToCall) {
       const mapping wantOut = expected(out, l.outputs, outActive, channels, len);
       // The unsplit call sees the block; a cut one sees [5, n) last.
       ASSERT_EQ(r.proc->chunks.size(), cut ? 2u : 1u);
+      // Whole or cut, every channel holds the length the context promises.
+      for (const fwtest::chunkRecord& chunk : r.proc->chunks) {
+        EXPECT_TRUE(chunk.channelsHoldNumSamples);
+        const auto holds = [&chunk](const std::vector<process::Channel>& list) {
+          return std::all_of(list.begin(), list.end(), [&chunk](const process::Channel& c) {
+            return static_cast<int64_t>(c.size()) == chunk.numSamples;
+          });
+        };
+        EXPECT_TRUE(holds(chunk.input) && holds(chunk.output));
+        EXPECT_TRUE(std::all_of(chunk.inputBuses.begin(), chunk.inputBuses.end(), holds));
+        EXPECT_TRUE(std::all_of(chunk.outputBuses.begin(), chunk.outputBuses.end(), holds));
+      }
       const fwtest::chunkRecord& seen = r.proc->chunks.front();
       if (!cut) {
         EXPECT_TRUE(sameChannels(seen.input, wantIn.flat));
