@@ -111,6 +111,29 @@ void processWithControls(Engine* engine, process::Context& ctx, SettingsOf&& set
   engine->Process(now, in[0].data(), in[1].data(), out[0].data(), out[1].data(), n);
 }
 
+// processWithControls with the settings made, out of line: the calls the
+// usual one below does not take.
+[[gnu::noinline]] void processOtherCall(Engine* engine, process::Context& ctx,
+                                        const Settings& settings) {
+  processWithControls(engine, ctx, [&]() -> const Settings& { return settings; });
+}
+
+// The same with the usual call inline: an engine and two channels each way
+// that hold the call's length, as the framework's calls promise. It makes
+// no call but the engine's, so that nothing but the caller's own values has
+// to outlive it.
+inline void processCall(Engine* engine, process::Context& ctx, const Settings& settings) {
+  if (engine != nullptr && ctx.channelsHoldNumSamples && ctx.hasNumSamples &&
+      ctx.Input.size() == 2 && ctx.Output.size() == 2) [[likely]] {
+    const process::Channel* in = ctx.Input.data();
+    const process::Channel* out = ctx.Output.data();
+    const size_t n = ctx.numSamples > 0 ? static_cast<size_t>(ctx.numSamples) : 0;
+    engine->Process(settings, in[0].data(), in[1].data(), out[0].data(), out[1].data(), n);
+    return;
+  }
+  processOtherCall(engine, ctx, settings);
+}
+
 }  // namespace
 
 void ProcessAudio(Engine* engine, const ControlArray& controls, SettingsCache& cache,
@@ -188,7 +211,7 @@ void Processor::ProcessAudio(process::Context& context) {
   const Settings& settings = settings_.From(controls_, params_->Changes());
   // Audio calls never overlap; the panel's meter reads take ordinary guards.
   auto engine = engine_.readAsOwner();
-  processWithControls(engine.get(), context, [&]() -> const Settings& { return settings; });
+  processCall(engine.get(), context, settings);
 }
 
 void Processor::changeDisplay(uint32_t id) {
