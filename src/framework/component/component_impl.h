@@ -68,8 +68,6 @@ struct busMapping {
   const walkedBus* walkedEnd = nullptr;
   size_t filled = 0;
   bool valid = false;
-  // Every host bus was mapped (mapped == hostCount).
-  bool complete = false;
 };
 
 class componentImpl final : public InstanceCore {
@@ -155,6 +153,11 @@ class componentImpl final : public InstanceCore {
     const bus::Info* noteOutputBus = nullptr;
     // The configuration the bus views were made from (null before setup).
     const bus::Configuration* buses = nullptr;
+    // Both mappings valid and every host output bus mapped, as the last call
+    // that mapped them left them, at the configuration's activity count
+    // usualActivity: the usual call then only compares the host's buses.
+    bool usualBuses = false;
+    uint64_t usualActivity = 0;
   };
 
   std::unique_ptr<processState> makeState(int32_t maxBlockSize, int32_t changeSlots,

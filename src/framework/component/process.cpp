@@ -117,18 +117,16 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
   }
 }
 
-// True when `m` was made from the same host buses, channel counts, channel
-// pointers and block length as this call brings, and no bus activity changed
-// since (`activity` is the configuration's count now): the lists mapBuses
-// would write are then the ones it wrote last time. Walked by pointer, with
-// nothing kept per bus but what is compared: this is most of the usual
-// call's bookkeeping.
-[[gnu::always_inline]] inline bool sameMapping(const busMapping& m,
-                                               const std::vector<process::Channel>& flat,
-                                               const vst3::AudioBusBuffers* host, int32_t hostCount,
-                                               size_t len, uint64_t activity) {
-  if (!m.valid || activity != m.activity || host != m.host || hostCount != m.hostCount ||
-      len != m.length || flat.size() != m.filled) {
+// True when the valid mapping `m` was made from the same host buses, channel
+// counts, channel pointers and block length as this call brings: with no
+// bus activity changed since, the lists mapBuses would write are then the
+// ones it wrote last time. Walked by pointer, with nothing kept per bus but
+// what is compared: this is most of the usual call's bookkeeping.
+[[gnu::always_inline]] inline bool sameHostBuses(const busMapping& m,
+                                                 const std::vector<process::Channel>& flat,
+                                                 const vst3::AudioBusBuffers* host,
+                                                 int32_t hostCount, size_t len) {
+  if (host != m.host || hostCount != m.hostCount || len != m.length || flat.size() != m.filled) {
     return false;
   }
   const process::Channel* mapped = flat.data();
@@ -155,7 +153,7 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
 // the host's buses; returns the number of buses mapped. A bus is mapped only
 // when it is active, the host gives it its channel count and every channel
 // pointer is set; its channels then go, in order, to its view and to `flat`.
-// When the host brings what it brought last time (see sameMapping) the lists
+// When the host brings what it brought last time (see sameHostBuses) the lists
 // already hold the mapping; otherwise `memo` records what this one is made of,
 // with `activity`, the configuration's count loaded before any flag is read.
 //
@@ -239,7 +237,6 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
   if (flatSize != filled) flat.resize(filled);
   memo.filled = filled;
   memo.mapped = mapped;
-  memo.complete = mapped == hostCount;
   return mapped;
 }
 
@@ -250,7 +247,9 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
                                                std::vector<process::BusBuffers>& views,
                                                const vst3::AudioBusBuffers* host, int32_t hostCount,
                                                size_t len, uint64_t activity) {
-  if (sameMapping(memo, flat, host, hostCount, len, activity)) return memo.mapped;
+  if (memo.valid && activity == memo.activity && sameHostBuses(memo, flat, host, hostCount, len)) {
+    return memo.mapped;
+  }
   return remapBuses(memo, flat, views, host, hostCount, len, activity);
 }
 
@@ -298,13 +297,12 @@ Error componentImpl::Process(vst3::ProcessData* data) {
   // send, and the buses of the last call, all of them mapped. It needs only
   // the program check and the audio routine; everything else runs out of
   // line, so that this path keeps its values in registers.
-  if (events <= 0 && queues <= 0 && st.buses != nullptr &&
+  if (events <= 0 && queues <= 0 && st.usualBuses &&
       (data->outputEvents == nullptr || st.noteOutputBus == nullptr ||
        !st.noteOutputBus->Active()) &&
-      st.outputMapping.complete) {
-    const uint64_t activity = st.buses->ActivityChanges();
-    if (sameMapping(st.inputMapping, ctx.Input, data->inputs, data->numInputs, len, activity) &&
-        sameMapping(st.outputMapping, ctx.Output, data->outputs, data->numOutputs, len, activity)) {
+      st.usualActivity == st.buses->ActivityChanges()) {
+    if (sameHostBuses(st.inputMapping, ctx.Input, data->inputs, data->numInputs, len) &&
+        sameHostBuses(st.outputMapping, ctx.Output, data->outputs, data->numOutputs, len)) {
       if (programs_) programs_->applyPending(ctx.paramChanges.data(), 0);
       processor_->ProcessAudio(ctx);
       return {};
@@ -334,7 +332,12 @@ void componentImpl::processBlock(processState& st, vst3::ProcessData* data, int3
              activity);
     mappedOutputs = mapBuses(st.outputMapping, ctx.Output, ctx.Buses->OutputBuses, data->outputs,
                              data->numOutputs, len, activity);
+    // Both mappings were made, or found current, at this count.
+    st.usualBuses =
+        st.inputMapping.valid && st.outputMapping.valid && mappedOutputs == data->numOutputs;
+    st.usualActivity = activity;
   } else {
+    st.usualBuses = false;
     ctx.Input.clear();
     ctx.Output.clear();
   }
