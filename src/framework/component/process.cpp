@@ -186,7 +186,7 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
     std::vector<process::Channel>& own = view->Channels;
     const bus::Info* info = view->BusInfo;
     float* const* ptrs = host->channelBuffers32;
-    // Read once: what is remembered is what the mapping was made from.
+    // Read once: the mapping is made from one reading of the flag.
     const bool active = info != nullptr && info->Active();
     if (record != nullptr) {
       if (info == nullptr || info->active == nullptr) {
@@ -262,13 +262,6 @@ Error componentImpl::Process(vst3::ProcessData* data) {
     silenceAllOutputs(*data);
     return {};
   }
-  // The host's lists are counted once, here, before anything of the state
-  // is read (nothing of it then has to outlive the host's calls); the full
-  // path reads them from these counts.
-  const int32_t events = data->inputEvents != nullptr ? getEventCount(data->inputEvents) : 0;
-  const int32_t queues = data->inputParameterChanges != nullptr
-                             ? getParameterChangeCount(data->inputParameterChanges)
-                             : 0;
   // Process calls of one instance never overlap: the audio thread owns the
   // state's hot path.
   auto guard = state_.readAsOwner();
@@ -293,6 +286,12 @@ Error componentImpl::Process(vst3::ProcessData* data) {
   ctx.transportSource = data->processContext;
   ctx.transportReady = false;
 
+  // The host's lists are counted once, here; the full path reads them from
+  // these counts.
+  const int32_t events = data->inputEvents != nullptr ? getEventCount(data->inputEvents) : 0;
+  const int32_t queues = data->inputParameterChanges != nullptr
+                             ? getParameterChangeCount(data->inputParameterChanges)
+                             : 0;
   // The usual call: no events in, no parameter changes, no note output to
   // send, and the buses of the last call, all of them mapped. It needs only
   // the program check and the audio routine; everything else runs out of
