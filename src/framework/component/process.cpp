@@ -281,8 +281,8 @@ Error componentImpl::Process(vst3::ProcessData* data) {
   ctx.eventBuffer.ClearAll();
   ctx.numSamples = static_cast<int64_t>(len);
   ctx.hasNumSamples = true;
-  // Outside a chunk the transport's offset is 0 (a chunk restores it).
-  ctx.transportFill = fillTransport;
+  // The transport's reader is set by the full path, which the usual call
+  // always follows; outside a chunk its offset is 0 (a chunk restores it).
   ctx.transportSource = data->processContext;
   ctx.transportReady = false;
 
@@ -302,7 +302,7 @@ Error componentImpl::Process(vst3::ProcessData* data) {
       st.usualActivity == st.buses->ActivityChanges()) {
     if (sameHostBuses(st.inputMapping, ctx.Input, data->inputs, data->numInputs, len) &&
         sameHostBuses(st.outputMapping, ctx.Output, data->outputs, data->numOutputs, len)) {
-      if (programs_) programs_->applyPending(ctx.paramChanges.data(), 0);
+      if (programs_) programs_->applyPending(nullptr, 0);  // no changes to read
       processor_->ProcessAudio(ctx);
       return {};
     }
@@ -320,6 +320,7 @@ void componentImpl::traceProcess(const vst3::ProcessData& data) {
 void componentImpl::processBlock(processState& st, vst3::ProcessData* data, int32_t events,
                                  int32_t queues) {
   process::Context& ctx = st.ctx;
+  ctx.transportFill = fillTransport;
   ctx.eventScratch.clear();
   // mapBuses sets both channel lists and every bus view whole, so nothing is
   // emptied first.
