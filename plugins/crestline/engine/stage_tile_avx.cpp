@@ -143,7 +143,11 @@ template <bool UnitGain, bool Guarded, bool UpLive, bool DownLive>
 bool run(const StageTile& t) {
   TileSource<UnitGain, UpLive, DownLive> source(t);
   TileSink<Guarded, UpLive, DownLive> sink(t);
-  dsp::tile::run<Lanes4>(t.cascade, source, sink);
+  if (t.oneGroup) {
+    dsp::tile::runAsOneGroup<Lanes4>(t.cascade, source, sink);
+  } else {
+    dsp::tile::run<Lanes4>(t.cascade, source, sink);
+  }
   return _mm256_movemask_pd(sink.bad) != 0;
 }
 

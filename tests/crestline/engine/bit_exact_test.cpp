@@ -299,11 +299,13 @@ TEST(EngineBitExact, EveryFrameKernel) {
   EXPECT_GT(tally.tripsRightOnly, 0);
 }
 
-// Cascades of up to four sections run the down filter a few sub-samples
+// Cascades of up to four sections, and of five to eight in calls of fewer
+// than eight tiles of sub-samples, run the down filter a few sub-samples
 // behind the up filter, in runs of at most a tile: calls shorter than the
-// lag, runs that end on and around a tile, factors from 1 to 16 (the lag
-// shorter and longer than a frame), odd and even orders, guard trips on
-// one channel and settings that move between the calls.
+// lag, runs that end on and around a tile, calls on both sides of the eight
+// tiles (255 to 257 frames at factor 8, 130 at factor 16), factors from 1
+// to 16 (the lag shorter and longer than a frame), odd and even orders,
+// guard trips on one channel and settings that move between the calls.
 TEST(EngineBitExact, ShortCascadesAtEveryCallLength) {
   Tally tally;
   const std::vector<size_t> lengths = {1,  2,  3,   0, 5,   8,   1,   17,   61,   62, 63,
@@ -317,6 +319,10 @@ TEST(EngineBitExact, ShortCascadesAtEveryCallLength) {
       {"factors 2 and 3, orders 8 and 5", {6, 2, 8, 99.5, 3, 5, 90, 0, 1}},
       {"factor 16, orders 7 and 8", {6, 16, 7, 99.9, 16, 8, 99.7, 0, 0}},
       {"factors 5 and 7, orders 6 and 3", {0, 5, 6, 50, 7, 3, 70, -2, 0}},
+      {"Even More", programs[5].values},
+      {"factors 16 and 1, orders 15 and 9", {6, 16, 15, 99.9, 1, 9, 99.7, 0, 1}},
+      {"factors 3 and 5, orders 10 and 13", {0, 3, 10, 80, 5, 13, 95, -2, 0}},
+      {"factors 2 and 7, orders 12 and 11", {6, 2, 12, 99, 7, 11, 60, 0, 0}},
   };
   for (const Path& kernels : kKernels) {
     for (const auto& k : cases) {
