@@ -108,24 +108,27 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     }
   };
   // Up to kTileGroupSections sections the cascade is one group with every
-  // history in registers. Up to kTileDeepGroupSections it is one group with
-  // some histories on the stack, slower per sub-sample than two groups but
-  // without their lag of a whole tile, which short calls pay for in a first
-  // and a last tile with one filter alone: that pays below about eight tiles
-  // of sub-samples ("Even More", factor 8 and 8 sections, engine alone:
-  // 32 frames 6.7 against 7.7 µs, 256 frames even, 512 frames 91.7 against
-  // 85.9 µs).
-  const bool oneGroup = used <= dsp::kTileGroupSections || (used <= dsp::kTileDeepGroupSections &&
-                                                            n * f < 8 * StageScratch::kTileSamples);
+  // history in registers. Up to kTileDeepGroupSections it can be one group
+  // with some histories on the stack, without the lag of a whole tile that
+  // two groups have, which a call pays for in a first and a last tile with
+  // one filter alone. Measured at factor 8, engine alone, current class:
+  // five and six sections are faster as one group at every length (512
+  // frames: 59.8 against 77.0 µs, 71.8 against 78.0); seven and eight are
+  // slower per sub-sample as one group and pay below about eight tiles of
+  // sub-samples ("Even More", eight sections: 32 frames 6.7 against 7.7 µs,
+  // 256 frames even, 512 frames 91.7 against 85.9 µs).
+  constexpr int kAlwaysOneGroup = 6;
+  const bool oneGroup = used <= kAlwaysOneGroup || (used <= dsp::kTileDeepGroupSections &&
+                                                    n * f < 8 * StageScratch::kTileSamples);
   if (fused != nullptr && oneGroup) {
     // The whole cascade in one group: the down filter follows the up filter
     // at a lag of kLag sub-samples within the same runs, its inputs taken
     // from a ring of the clamped up outputs (s.downIn). In a group of four
     // the lag leaves the clamp between the two filters off the recursions'
-    // critical path; only
-    // the first and the last kLag sub-samples have one filter alone. A group
-    // of G sections writes sample s's output to the ring in the step that
-    // takes sample s + G - 1, so the lag must be at least G.
+    // critical path; only the first and the last kLag sub-samples have one
+    // filter alone. A group of G sections writes sample s's output to the
+    // ring in the step that takes sample s + G - 1, so the lag must be at
+    // least G.
     constexpr size_t kLag = 8;
     static_assert(kLag >= dsp::kTileDeepGroupSections);
     constexpr size_t kRingMask = StageScratch::kTileSamples - 1;

@@ -299,7 +299,7 @@ TEST(EngineBitExact, EveryFrameKernel) {
   EXPECT_GT(tally.tripsRightOnly, 0);
 }
 
-// Cascades of up to four sections, and of five to eight in calls of fewer
+// Cascades of up to six sections, and of seven or eight in calls of fewer
 // than eight tiles of sub-samples, run the down filter a few sub-samples
 // behind the up filter, in runs of at most a tile: calls shorter than the
 // lag, runs that end on and around a tile, calls on both sides of the eight
