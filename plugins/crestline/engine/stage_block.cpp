@@ -65,8 +65,17 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
   dsp::StereoSection* downSections = Ops::sections(down);
   const int used = (order + 1) / 2;
   const bool unitGain = Ops::unitGain(up) && Ops::unitGain(down);
-  const size_t tileFrames = std::min(std::max<size_t>(1, StageScratch::kTileSamples / f),
-                                     std::max<size_t>(1, (n + 3) / 4));
+  const StageTileKernel fused = StageTileKernelFor(kernels);
+  // Tiles of a quarter of the call, at most kTileSamples sub-samples: the
+  // lag of a whole tile costs a fifth pass. With the fused kernel a tile of
+  // an eighth pays where that is still 64 sub-samples or more (order 64 at
+  // factor 16, 32 frames: 44.9 against 46.6 µs; shorter tiles lose to the
+  // passes' fixed cost).
+  const size_t quarter = std::max<size_t>(1, (n + 3) / 4);
+  const size_t eighth = std::max<size_t>(1, (n + 7) / 8);
+  const size_t longest = std::max<size_t>(1, StageScratch::kTileSamples / f);
+  const size_t tileFrames = std::min(
+      longest, fused != nullptr ? std::min(quarter, std::max(eighth, (64 + f - 1) / f)) : quarter);
   const size_t tiles = (n + tileFrames - 1) / tileFrames;
   double* buf = s.tile.data();
   __m128d* downIn = s.downIn;
@@ -80,7 +89,6 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     const __m128d c = clip(u);
     return sub == 0 ? _mm_add_pd(c, tiny) : _mm_sub_pd(c, tiny);
   };
-  const StageTileKernel fused = StageTileKernelFor(kernels);
   // The gains as lanes: 1 × gain is the gain itself.
   const StageTileFilters filters{f,
                                  kTiny,

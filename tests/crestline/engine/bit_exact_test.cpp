@@ -251,14 +251,17 @@ TEST(EngineBitExact, OverlappedStagesAcrossBlockBoundaries) {
 
 // Long calls (several passes of the block schedule, whose frames are cut
 // into chunks and tiles) and lengths that change every call, at the heaviest
-// and the most used settings.
+// and the most used settings, and at orders whose cascades the long tiles
+// take in groups of five ending in the first-order section (10 and 25
+// sections), beside short tiles in groups of four.
 TEST(EngineBitExact, LongAndChangingBlocks) {
   Tally tally;
   const std::vector<size_t> lengths = {4096, 1, 1500, 33, 4095, 2, 1024, 1025, 255, 257, 0, 777};
   const std::array<double, 9> settings[] = {programs[0].values,
                                             programs[5].values,
                                             {0, 16, 64, 99.5, 16, 64, 99.8, 0, 0},
-                                            {2, 3, 7, 95, 16, 1, 99, 0, 1}};
+                                            {2, 3, 7, 95, 16, 1, 99, 0, 1},
+                                            {0, 16, 19, 99, 2, 49, 95, 0, 0}};
   for (const Path& kernels : kKernels) {
     if (kernels.schedule == Schedule::Frames && kernels.kernels == dsp::KernelChoice::Baseline)
       continue;  // the slowest path; its long-call behaviour is the per-frame one

@@ -182,7 +182,7 @@ void groupOf(const TileJob& job, const int* idx, bool lastFirstOrder, Source& so
   }
 }
 
-template <class V, class Source, class Sink>
+template <class V, int Widest, class Source, class Sink>
 void groupOf(const TileJob& job, const int* idx, int g, bool lastFirstOrder, Source& source,
              Sink& sink) {
   switch (g) {
@@ -195,10 +195,14 @@ void groupOf(const TileJob& job, const int* idx, int g, bool lastFirstOrder, Sou
     case 3:
       groupOf<V, 3>(job, idx, lastFirstOrder, source, sink);
       break;
+    case 4:
+      groupOf<V, 4>(job, idx, lastFirstOrder, source, sink);
+      break;
     default:
-      groupOf<V, kGroup>(job, idx, lastFirstOrder, source, sink);
+      groupOf<V, Widest>(job, idx, lastFirstOrder, source, sink);
       break;
   }
+  static_assert(kGroup == 4 && Widest >= kGroup);
 }
 
 // The sections' indices in cascade order; their count. The order is taken
@@ -215,25 +219,33 @@ inline int cascadeIndices(const TileJob& job, int (&idx)[kMaxCascadeSections], b
 
 // The whole cascade over the tile, group after group: the first group reads
 // from source, the last writes to sink, the others use the tile buffer.
-template <class V, class Source, class Sink>
+// With Widest above kGroup, the groups are as few as groups of at most
+// Widest sections make and as even as they can be (nine sections: five and
+// four, where groups of kGroup leave a last one of one).
+template <class V, int Widest = kGroup, class Source, class Sink>
 void run(const TileJob& job, Source& source, Sink& sink) {
   if (job.n == 0) return;
   int idx[kMaxCascadeSections];
   bool odd = false;
   const int count = cascadeIndices(job, idx, odd);
   BufferIo<V> buffer{job.buf};
-  for (int from = 0; from < count; from += kGroup) {
-    const int g = count - from < kGroup ? count - from : kGroup;
+  const int groups = (count + Widest - 1) / Widest;
+  for (int from = 0, i = 0, g = 0; from < count; from += g, ++i) {
+    if constexpr (Widest == kGroup) {
+      g = count - from < kGroup ? count - from : kGroup;
+    } else {
+      g = count / groups + (i < count % groups ? 1 : 0);
+    }
     const bool first = from == 0, last = from + g == count;
     const bool firstOrder = odd && last;
     if (first && last) {
-      groupOf<V>(job, idx + from, g, firstOrder, source, sink);
+      groupOf<V, Widest>(job, idx + from, g, firstOrder, source, sink);
     } else if (first) {
-      groupOf<V>(job, idx + from, g, firstOrder, source, buffer);
+      groupOf<V, Widest>(job, idx + from, g, firstOrder, source, buffer);
     } else if (last) {
-      groupOf<V>(job, idx + from, g, firstOrder, buffer, sink);
+      groupOf<V, Widest>(job, idx + from, g, firstOrder, buffer, sink);
     } else {
-      groupOf<V>(job, idx + from, g, firstOrder, buffer, buffer);
+      groupOf<V, Widest>(job, idx + from, g, firstOrder, buffer, buffer);
     }
   }
 }
