@@ -55,10 +55,12 @@ class Stage {
 
   // The stage over n host-rate frames of both channels, in[i] to out[i] (the
   // two may not overlap), with exactly the results of n calls of Run. The
-  // frames are cut into tiles of kTileSamples sub-samples; the up filter
-  // runs on tile t while the down filter runs on tile t - 1, the two in the
-  // lanes of one kernel call (they share one design). When an output guard
-  // trips, the tile pair is run again sample by sample from its start.
+  // two filters run in the lanes of one kernel call (they share one design):
+  // a cascade the fused kernel takes as one group has the down filter a few
+  // sub-samples behind the up filter; otherwise the frames are cut into
+  // tiles of up to kTileSamples sub-samples and the up filter runs on tile t
+  // while the down filter runs on tile t - 1. When an output guard trips,
+  // the run or tile pair is run again sample by sample from its start.
   template <bool Legacy>
   void RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::CascadeKernels& kernels,
                 StageScratch& scratch);

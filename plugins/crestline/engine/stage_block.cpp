@@ -65,8 +65,17 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
   dsp::StereoSection* downSections = Ops::sections(down);
   const int used = (order + 1) / 2;
   const bool unitGain = Ops::unitGain(up) && Ops::unitGain(down);
-  const size_t tileFrames = std::min(std::max<size_t>(1, StageScratch::kTileSamples / f),
-                                     std::max<size_t>(1, (n + 3) / 4));
+  const StageTileKernel fused = StageTileKernelFor(kernels);
+  // Tiles of a quarter of the call, at most kTileSamples sub-samples: the
+  // lag of a whole tile costs a fifth pass. With the fused kernel a tile of
+  // an eighth pays where that is still 64 sub-samples or more (order 64 at
+  // factor 16, 32 frames: 44.9 against 46.6 µs; shorter tiles lose to the
+  // passes' fixed cost).
+  const size_t quarter = std::max<size_t>(1, (n + 3) / 4);
+  const size_t eighth = std::max<size_t>(1, (n + 7) / 8);
+  const size_t longest = std::max<size_t>(1, StageScratch::kTileSamples / f);
+  const size_t tileFrames = std::min(
+      longest, fused != nullptr ? std::min(quarter, std::max(eighth, (64 + f - 1) / f)) : quarter);
   const size_t tiles = (n + tileFrames - 1) / tileFrames;
   double* buf = s.tile.data();
   __m128d* downIn = s.downIn;
@@ -80,7 +89,6 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     const __m128d c = clip(u);
     return sub == 0 ? _mm_add_pd(c, tiny) : _mm_sub_pd(c, tiny);
   };
-  const StageTileKernel fused = StageTileKernelFor(kernels);
   // The gains as lanes: 1 × gain is the gain itself.
   const StageTileFilters filters{f,
                                  kTiny,
@@ -107,13 +115,30 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
       downSections[i].d1 = s.savedDown[2 * i + 1];
     }
   };
-  if (fused != nullptr && used <= dsp::kTileGroupSections) {
+  // Up to kTileGroupSections sections the cascade is one group with every
+  // history in registers. Up to kTileDeepGroupSections it can be one group
+  // with some histories on the stack, without the lag of a whole tile that
+  // two groups have, which a call pays for in a first and a last tile with
+  // one filter alone. Measured at factor 8, engine alone, current class:
+  // five and six sections are faster as one group at every length (512
+  // frames: 59.8 against 77.0 µs, 71.8 against 78.0); seven and eight are
+  // slower per sub-sample as one group and pay below about eight tiles of
+  // sub-samples ("Even More", eight sections: 32 frames 6.7 against 7.7 µs,
+  // 256 frames even, 512 frames 91.7 against 85.9 µs).
+  constexpr int kAlwaysOneGroup = 6;
+  const bool oneGroup = used <= kAlwaysOneGroup || (used <= dsp::kTileDeepGroupSections &&
+                                                    n * f < 8 * StageScratch::kTileSamples);
+  if (fused != nullptr && oneGroup) {
     // The whole cascade in one group: the down filter follows the up filter
     // at a lag of kLag sub-samples within the same runs, its inputs taken
-    // from a ring of the clamped up outputs (s.downIn). The lag leaves the
-    // clamp between the two filters off the recursions' critical path; only
-    // the first and the last kLag sub-samples have one filter alone.
+    // from a ring of the clamped up outputs (s.downIn). In a group of four
+    // the lag leaves the clamp between the two filters off the recursions'
+    // critical path; only the first and the last kLag sub-samples have one
+    // filter alone. A group of G sections writes sample s's output to the
+    // ring in the step that takes sample s + G - 1, so the lag must be at
+    // least G.
     constexpr size_t kLag = 8;
+    static_assert(kLag >= dsp::kTileDeepGroupSections);
     constexpr size_t kRingMask = StageScratch::kTileSamples - 1;
     static_assert((StageScratch::kTileSamples & kRingMask) == 0);
     // A run writes at most kRunSamples ring entries while reading the kLag
@@ -132,6 +157,7 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
                               filters,
                               upLive,
                               downLive,
+                              true,
                               in + upAt / f,
                               upAt % f,
                               ring,
@@ -183,6 +209,7 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
                    filters,
                    true,
                    true,
+                   false,
                    in + frameA,
                    0,
                    downIn,

@@ -34,6 +34,12 @@ struct StageTile {
   StageTileFilters filters;
   // Which filters take samples (a filter that does not has a stand-in).
   bool upLive, downLive;
+  // Whether a cascade of up to dsp::kTileDeepGroupSections sections runs as
+  // one group (dsp::tile::runAsOneGroup): then the down filter may read an
+  // output of the up filter as soon as that many samples after it was
+  // written. Otherwise as many groups of dsp::kTileGroupSections as it takes,
+  // which is faster over long runs (all histories in registers).
+  bool oneGroup;
   // The up filter's first sample is sub-sample upSub of frame in[0].
   const __m128d* in;
   size_t upSub;

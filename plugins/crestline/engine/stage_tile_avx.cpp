@@ -139,11 +139,26 @@ struct TileSink {
   }
 };
 
+// Longer runs take the cascade in groups of up to five sections, fewer and
+// more even than groups of four: a group of five keeps nearly all of its
+// histories in registers and pays for its longer ends over 64 sub-samples
+// or more (order 64 at factor 16, 512 frames: 566 against 599 µs; order 18
+// at factor 8: 94 against 114 µs; at factor 1, 32 frames, runs of eight
+// sub-samples, it was slower).
+constexpr int kWideGroup = 5;
+constexpr size_t kWideRunSamples = 64;
+
 template <bool UnitGain, bool Guarded, bool UpLive, bool DownLive>
 bool run(const StageTile& t) {
   TileSource<UnitGain, UpLive, DownLive> source(t);
   TileSink<Guarded, UpLive, DownLive> sink(t);
-  dsp::tile::run<Lanes4>(t.cascade, source, sink);
+  if (t.oneGroup) {
+    dsp::tile::runAsOneGroup<Lanes4>(t.cascade, source, sink);
+  } else if (t.cascade.n >= kWideRunSamples) {
+    dsp::tile::run<Lanes4, kWideGroup>(t.cascade, source, sink);
+  } else {
+    dsp::tile::run<Lanes4>(t.cascade, source, sink);
+  }
   return _mm256_movemask_pd(sink.bad) != 0;
 }
 

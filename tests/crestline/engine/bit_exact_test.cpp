@@ -251,14 +251,17 @@ TEST(EngineBitExact, OverlappedStagesAcrossBlockBoundaries) {
 
 // Long calls (several passes of the block schedule, whose frames are cut
 // into chunks and tiles) and lengths that change every call, at the heaviest
-// and the most used settings.
+// and the most used settings, and at orders whose cascades the long tiles
+// take in groups of five ending in the first-order section (10 and 25
+// sections), beside short tiles in groups of four.
 TEST(EngineBitExact, LongAndChangingBlocks) {
   Tally tally;
   const std::vector<size_t> lengths = {4096, 1, 1500, 33, 4095, 2, 1024, 1025, 255, 257, 0, 777};
   const std::array<double, 9> settings[] = {programs[0].values,
                                             programs[5].values,
                                             {0, 16, 64, 99.5, 16, 64, 99.8, 0, 0},
-                                            {2, 3, 7, 95, 16, 1, 99, 0, 1}};
+                                            {2, 3, 7, 95, 16, 1, 99, 0, 1},
+                                            {0, 16, 19, 99, 2, 49, 95, 0, 0}};
   for (const Path& kernels : kKernels) {
     if (kernels.schedule == Schedule::Frames && kernels.kernels == dsp::KernelChoice::Baseline)
       continue;  // the slowest path; its long-call behaviour is the per-frame one
@@ -299,11 +302,13 @@ TEST(EngineBitExact, EveryFrameKernel) {
   EXPECT_GT(tally.tripsRightOnly, 0);
 }
 
-// Cascades of up to four sections run the down filter a few sub-samples
+// Cascades of up to six sections, and of seven or eight in calls of fewer
+// than eight tiles of sub-samples, run the down filter a few sub-samples
 // behind the up filter, in runs of at most a tile: calls shorter than the
-// lag, runs that end on and around a tile, factors from 1 to 16 (the lag
-// shorter and longer than a frame), odd and even orders, guard trips on
-// one channel and settings that move between the calls.
+// lag, runs that end on and around a tile, calls on both sides of the eight
+// tiles (255 to 257 frames at factor 8, 130 at factor 16), factors from 1
+// to 16 (the lag shorter and longer than a frame), odd and even orders,
+// guard trips on one channel and settings that move between the calls.
 TEST(EngineBitExact, ShortCascadesAtEveryCallLength) {
   Tally tally;
   const std::vector<size_t> lengths = {1,  2,  3,   0, 5,   8,   1,   17,   61,   62, 63,
@@ -317,6 +322,10 @@ TEST(EngineBitExact, ShortCascadesAtEveryCallLength) {
       {"factors 2 and 3, orders 8 and 5", {6, 2, 8, 99.5, 3, 5, 90, 0, 1}},
       {"factor 16, orders 7 and 8", {6, 16, 7, 99.9, 16, 8, 99.7, 0, 0}},
       {"factors 5 and 7, orders 6 and 3", {0, 5, 6, 50, 7, 3, 70, -2, 0}},
+      {"Even More", programs[5].values},
+      {"factors 16 and 1, orders 15 and 9", {6, 16, 15, 99.9, 1, 9, 99.7, 0, 1}},
+      {"factors 3 and 5, orders 10 and 13", {0, 3, 10, 80, 5, 13, 95, -2, 0}},
+      {"factors 2 and 7, orders 12 and 11", {6, 2, 12, 99, 7, 11, 60, 0, 0}},
   };
   for (const Path& kernels : kKernels) {
     for (const auto& k : cases) {

@@ -32,6 +32,8 @@ namespace kestrel::dsp::tile {
 
 // Sections per group: their histories stay in registers for the whole tile.
 inline constexpr int kGroup = kTileGroupSections;
+// The deepest group (see runAsOneGroup).
+inline constexpr int kDeepGroup = kTileDeepGroupSections;
 // Order 64 at most: 32 second-order sections, or 31 and a first-order one.
 inline constexpr int kMaxCascadeSections = 32;
 
@@ -124,10 +126,12 @@ void group(const TileJob& job, const int* idx, Source& sourceIn, Sink& sinkIn) {
   const bool deep = n >= G - 1;
   std::ptrdiff_t t = 0;
   if (deep) {
-    // Steps 0 .. G-2: sections t down to 0 on samples 0 .. t.
-#pragma GCC unroll 4
+    // Steps 0 .. G-2: sections t down to 0 on samples 0 .. t. Both loops
+    // unrolled in full, so that every array index is a constant and the
+    // arrays stay out of memory.
+#pragma GCC unroll 8
     for (int step = 0; step < G - 1; ++step) {
-#pragma GCC unroll 4
+#pragma GCC unroll 8
       for (int g = step; g >= 1; --g) p[g] = run(g, p[g - 1]);
       p[0] = run(0, source.load(step));
     }
@@ -151,10 +155,10 @@ void group(const TileJob& job, const int* idx, Source& sourceIn, Sink& sinkIn) {
     // Steps n .. n+G-2: sections G-1 down to e on samples n-1 .. n-G+e (none
     // for a group of one).
     if constexpr (G > 1) {
-#pragma GCC unroll 4
+#pragma GCC unroll 8
       for (int e = 1; e < G; ++e) {
         sink.store(n - 1 + e - (G - 1), run(G - 1, p[G - 2]));
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int g = G - 2; g >= e; --g) p[g] = run(g, p[g - 1]);
       }
     }
@@ -178,7 +182,7 @@ void groupOf(const TileJob& job, const int* idx, bool lastFirstOrder, Source& so
   }
 }
 
-template <class V, class Source, class Sink>
+template <class V, int Widest, class Source, class Sink>
 void groupOf(const TileJob& job, const int* idx, int g, bool lastFirstOrder, Source& source,
              Sink& sink) {
   switch (g) {
@@ -191,39 +195,92 @@ void groupOf(const TileJob& job, const int* idx, int g, bool lastFirstOrder, Sou
     case 3:
       groupOf<V, 3>(job, idx, lastFirstOrder, source, sink);
       break;
+    case 4:
+      groupOf<V, 4>(job, idx, lastFirstOrder, source, sink);
+      break;
     default:
-      groupOf<V, kGroup>(job, idx, lastFirstOrder, source, sink);
+      groupOf<V, Widest>(job, idx, lastFirstOrder, source, sink);
       break;
   }
+  static_assert(kGroup == 4 && Widest >= kGroup);
+}
+
+// The sections' indices in cascade order; their count. The order is taken
+// as 0..64.
+inline int cascadeIndices(const TileJob& job, int (&idx)[kMaxCascadeSections], bool& odd) {
+  const int order = job.order < 0 ? 0 : job.order > 64 ? 64 : job.order;
+  const int pairs = order / 2;
+  int count = 0;
+  for (int i = pairs - 1; i >= 0; --i) idx[count++] = i;
+  odd = order % 2 != 0;
+  if (odd) idx[count++] = pairs;
+  return count;
 }
 
 // The whole cascade over the tile, group after group: the first group reads
 // from source, the last writes to sink, the others use the tile buffer.
-template <class V, class Source, class Sink>
+// With Widest above kGroup, the groups are as few as groups of at most
+// Widest sections make and as even as they can be (nine sections: five and
+// four, where groups of kGroup leave a last one of one).
+template <class V, int Widest = kGroup, class Source, class Sink>
 void run(const TileJob& job, Source& source, Sink& sink) {
   if (job.n == 0) return;
-  const int order = job.order < 0 ? 0 : job.order > 64 ? 64 : job.order;
-  const int pairs = order / 2;
   int idx[kMaxCascadeSections];
-  int count = 0;
-  for (int i = pairs - 1; i >= 0; --i) idx[count++] = i;
-  const bool odd = order % 2 != 0;
-  if (odd) idx[count++] = pairs;
+  bool odd = false;
+  const int count = cascadeIndices(job, idx, odd);
   BufferIo<V> buffer{job.buf};
-  for (int from = 0; from < count; from += kGroup) {
-    const int g = count - from < kGroup ? count - from : kGroup;
+  const int groups = (count + Widest - 1) / Widest;
+  for (int from = 0, i = 0, g = 0; from < count; from += g, ++i) {
+    if constexpr (Widest == kGroup) {
+      g = count - from < kGroup ? count - from : kGroup;
+    } else {
+      g = count / groups + (i < count % groups ? 1 : 0);
+    }
     const bool first = from == 0, last = from + g == count;
     const bool firstOrder = odd && last;
     if (first && last) {
-      groupOf<V>(job, idx + from, g, firstOrder, source, sink);
+      groupOf<V, Widest>(job, idx + from, g, firstOrder, source, sink);
     } else if (first) {
-      groupOf<V>(job, idx + from, g, firstOrder, source, buffer);
+      groupOf<V, Widest>(job, idx + from, g, firstOrder, source, buffer);
     } else if (last) {
-      groupOf<V>(job, idx + from, g, firstOrder, buffer, sink);
+      groupOf<V, Widest>(job, idx + from, g, firstOrder, buffer, sink);
     } else {
-      groupOf<V>(job, idx + from, g, firstOrder, buffer, buffer);
+      groupOf<V, Widest>(job, idx + from, g, firstOrder, buffer, buffer);
     }
   }
+}
+
+// The whole cascade of up to kDeepGroup sections as one group, one
+// wavefront through every section: sample t enters the first section while
+// the last one finishes sample t - (sections - 1), so a caller may feed the
+// cascade's output back to its own input (through the source and the sink)
+// as soon as `sections` samples later. Beyond kGroup sections some
+// histories live on the stack; a longer cascade runs group after group as
+// run does.
+template <class V, class Source, class Sink>
+void runAsOneGroup(const TileJob& job, Source& source, Sink& sink) {
+  if (job.n == 0) return;
+  int idx[kMaxCascadeSections];
+  bool odd = false;
+  const int count = cascadeIndices(job, idx, odd);
+  switch (count) {
+    case 5:
+      groupOf<V, 5>(job, idx, odd, source, sink);
+      break;
+    case 6:
+      groupOf<V, 6>(job, idx, odd, source, sink);
+      break;
+    case 7:
+      groupOf<V, 7>(job, idx, odd, source, sink);
+      break;
+    case 8:
+      groupOf<V, 8>(job, idx, odd, source, sink);
+      break;
+    default:
+      run<V>(job, source, sink);
+      break;
+  }
+  static_assert(kDeepGroup == 8);
 }
 
 // The whole cascade over the tile buffer.

@@ -45,6 +45,9 @@ struct TileJob {
 // Sections the tile kernel runs together in one pass over a tile; a
 // cascade with more takes a pass per group of them.
 inline constexpr int kTileGroupSections = 4;
+// The most sections a kernel may take in one pass as one deeper group
+// (dsp::tile::runAsOneGroup).
+inline constexpr int kTileDeepGroupSections = 8;
 
 struct CascadeKernels {
   const char* name;
