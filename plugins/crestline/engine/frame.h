@@ -6,8 +6,11 @@
 #include <emmintrin.h>
 
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "crestline/engine/clip.h"
@@ -63,6 +66,14 @@ struct PeakLanes {
     alignas(16) float v[4];
     _mm_store_ps(v, p);
     peaks = {v[0], v[1], v[2]};
+  }
+  // store, and the same values to the meter words (each word stands alone:
+  // relaxed stores).
+  void publish(std::array<float, 3>& peaks, std::array<std::atomic<uint32_t>, 3>& meters) const {
+    store(peaks);
+    for (int k = 0; k < 3; ++k) {
+      meters[k].store(std::bit_cast<uint32_t>(peaks[k]), std::memory_order_relaxed);
+    }
   }
 };
 

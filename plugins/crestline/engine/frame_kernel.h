@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "dsp/filter/design/stereo_section.h"
 
@@ -27,24 +29,26 @@ struct FrameStage {
   int order;
 };
 
+// What a kernel keeps from call to call: filled in when the settings change.
 struct FrameJob {
-  const float* in0;
-  const float* in1;
-  float* out0;
-  float* out1;
-  size_t n;
   double inputGain;
   double outputGain;
   bool hardClip;
   std::array<FrameStage, 2> stages;
-  std::array<float, 3>* peaks;  // updated in the current class only
+  // Current class only: the peaks, and the meter words the kernel publishes
+  // them to at the end of every call (plain relaxed stores).
+  std::array<float, 3>* peaks;
+  std::array<std::atomic<uint32_t>, 3>* meters;
 };
 
-// Audio thread. Runs job.n frames; the filters' histories and the peaks are
-// read at the start and written back at the end. The inputs of the filters
-// are never subnormal (each carries a tiny offset far above that range), so
-// a gain of 1 changes no bit of them, whatever the host's rounding mode.
-using FrameKernel = void (*)(const FrameJob& job);
+// Audio thread. Runs n frames from in0/in1 to out0/out1; the filters'
+// histories and the peaks are read at the start and written back at the
+// end. The inputs of the filters are never subnormal (each carries a tiny
+// offset far above that range), so a gain of 1 changes no bit of them,
+// whatever the host's rounding mode. The call's pointers travel in
+// registers, not in the job.
+using FrameKernel = void (*)(const FrameJob& job, const float* in0, const float* in1, float* out0,
+                             float* out1, size_t n);
 
 // Stage 1 orders below this (with stage 2 at order 0, the factory programs'
 // usual stage 2) run unrolled with the histories in registers; the others

@@ -117,6 +117,27 @@ class FixedStage {
   // the others zero, each with its tiny offset; the stage's output is the
   // down filter's output for sub-sample 0. The up filter's sub-sample k runs
   // beside the down filter's sub-sample k - 1, whose input is ready by then.
+  // The stage can run a one-frame call through once.
+  static constexpr bool kOnce = true;
+
+  // frame for a call of one frame, with the range checks of the guards that
+  // clear histories gathered in keep (cleared in the lanes that left the
+  // range) instead of a branch at each: when a lane left it, the caller
+  // stores nothing and runs the frame again through frame. The up filter's
+  // sub-samples and the down filter's run in the same order as there.
+  KERNEL_INLINE __m128d once(__m128d x, __m128d& keep) {
+    const __m128d tiny = _mm_set1_pd(Stage::tiny());
+    const __m128d u =
+        runOnce<false>(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_, keep);
+    const __m128d out = runOnce<false>(_mm_add_pd(clip(u), tiny), downD0_, downD1_, keep);
+    if (kUsed == 0) return out;
+    for (int k = 1; k < factor_; ++k) {
+      const __m128d v = runOnce<true>(negTiny(), upD0_, upD1_, keep);
+      runOnce<false>(_mm_sub_pd(clip(v), tiny), downD0_, downD1_, keep);
+    }
+    return out;
+  }
+
   KERNEL_INLINE __m128d frame(__m128d x) {
     const __m128d tiny = _mm_set1_pd(Stage::tiny());
     const __m128d u = run(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_);
@@ -225,6 +246,28 @@ class FixedStage {
     });
     if constexpr (kOdd) x = firstOrder(c[kPairs], productsOf(c[kPairs], x), d0[kPairs]);
     return guard(x, d0, d1);
+  }
+
+  // One sample through the cascade (Constant: the up filter's constant
+  // input, x unused) and the guard, its range check gathered in keep.
+  template <bool Constant>
+  KERNEL_INLINE __m128d runOnce(__m128d x, Histories& d0, Histories& d1, __m128d& keep) {
+    const dsp::StereoSection* c = design();
+    downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
+      const Products p = Constant && i == kPairs - 1 ? constant_ : productsOf(c[i], x);
+      x = section(c[i], p, d0[i], d1[i]);
+    });
+    if constexpr (kOdd) {
+      const Products p = Constant && kPairs == 0 ? constant_ : productsOf(c[kPairs], x);
+      x = firstOrder(c[kPairs], p, d0[kPairs]);
+    }
+    if constexpr (Legacy || kUsed == 0) {
+      return guard(x, d0, d1);
+    } else {
+      const __m128d m = magnitude(x);
+      keep = _mm_and_pd(keep, inRange(m));
+      return floorSmall(m, x);
+    }
   }
 
   // The up filter's constant-input sub-sample (negTiny(), whose first-section
@@ -342,6 +385,8 @@ template <bool Legacy>
 class LoopStage {
  public:
   static constexpr bool kLags = false;
+  // Its guards clear histories in memory at once: no second try of a frame.
+  static constexpr bool kOnce = false;
   KERNEL_INLINE void lead(__m128d) {}
   KERNEL_INLINE void pack() {}
   KERNEL_INLINE void unpack() {}
@@ -438,7 +483,8 @@ class LoopStage {
 };
 
 template <bool Legacy, class First, class Second>
-KERNEL_INLINE void runChain(const FrameJob& job) {
+KERNEL_INLINE void runChain(const FrameJob& job, const float* in0, const float* in1, float* out0,
+                            float* out1, size_t n) {
   First first(job.stages[0]);
   Second second(job.stages[1]);
   const __m128d inputGain = _mm_set1_pd(job.inputGain);
@@ -448,35 +494,69 @@ KERNEL_INLINE void runChain(const FrameJob& job) {
   const auto finish = [&](size_t i, __m128d x, __m128d s1) __attribute__((always_inline)) {
     const __m128d s2 = second.frame(s1);
     if constexpr (!Legacy) peaks.update(x, s1, s2);
-    frameOutput(job.out0, job.out1, i, s2, job.hardClip, outputGain);
+    frameOutput(out0, out1, i, s2, job.hardClip, outputGain);
   };
   bool lagged = false;
-  if constexpr (First::kLags) lagged = job.n > 1;
+  if constexpr (First::kLags) lagged = n > 1;
   if (lagged) {
-    __m128d x = frameInput(job.in0, job.in1, 0, inputGain);
+    __m128d x = frameInput(in0, in1, 0, inputGain);
     first.lead(x);
     first.pack();
-    for (size_t i = 1; i < job.n; ++i) {
-      const __m128d next = frameInput(job.in0, job.in1, i, inputGain);
+    for (size_t i = 1; i < n; ++i) {
+      const __m128d next = frameInput(in0, in1, i, inputGain);
       finish(i - 1, x, first.step(next));
       x = next;
     }
     first.unpack();
-    finish(job.n - 1, x, first.drain());
+    finish(n - 1, x, first.drain());
   } else {
-    for (size_t i = 0; i < job.n; ++i) {
-      const __m128d x = frameInput(job.in0, job.in1, i, inputGain);
+    for (size_t i = 0; i < n; ++i) {
+      const __m128d x = frameInput(in0, in1, i, inputGain);
       finish(i, x, first.frame(x));
     }
   }
   first.store();
   second.store();
-  if constexpr (!Legacy) peaks.store(*job.peaks);
+  if constexpr (!Legacy) peaks.publish(*job.peaks, *job.meters);
+}
+
+// A call of one frame with both stages unrolled: the histories in
+// registers and no branch per guard. False (nothing written) when a guard's
+// range check failed in a lane; the frame then runs again through runChain.
+template <bool Legacy, class First, class Second>
+KERNEL_INLINE bool runOnce(const FrameJob& job, const float* in0, const float* in1, float* out0,
+                           float* out1) {
+  First first(job.stages[0]);
+  Second second(job.stages[1]);
+  const __m128d x = frameInput(in0, in1, 0, _mm_set1_pd(job.inputGain));
+  __m128d keep = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+  const __m128d s1 = first.once(x, keep);
+  const __m128d s2 = second.once(s1, keep);
+  if constexpr (!Legacy) {
+    if (__builtin_expect(_mm_movemask_pd(keep) != 3, 0)) return false;
+    PeakLanes peaks(*job.peaks);
+    peaks.update(x, s1, s2);
+    peaks.publish(*job.peaks, *job.meters);
+  }
+  frameOutput(out0, out1, 0, s2, job.hardClip, _mm_set1_pd(job.outputGain));
+  first.store();
+  second.store();
+  return true;
 }
 
 template <bool Legacy, class First, class Second>
-void chain(const FrameJob& job) {
-  runChain<Legacy, First, Second>(job);
+__attribute__((noinline)) void frames(const FrameJob& job, const float* in0, const float* in1,
+                                      float* out0, float* out1, size_t n) {
+  runChain<Legacy, First, Second>(job, in0, in1, out0, out1, n);
+}
+
+template <bool Legacy, class First, class Second>
+void chain(const FrameJob& job, const float* in0, const float* in1, float* out0, float* out1,
+           size_t n) {
+  if constexpr (First::kOnce && Second::kOnce) {
+    if (n == 1 && runOnce<Legacy, First, Second>(job, in0, in1, out0, out1)) return;
+  }
+  frames<Legacy, First, Second>(job, in0, in1, out0, out1, n);
 }
 
 constexpr int kFixedOrders = kUnrolledStageOrders;
