@@ -253,10 +253,11 @@ void Engine::prepareFrames() {
     fits = fits && Ops::unitGain(up) && Ops::unitGain(down) && Ops::order(up) == Ops::order(down) &&
            stages_[k].factor() >= 1 && stages_[k].factor() <= kMaxFrameFactor;
     frameJob_.stages[k] = {Ops::sections(up), Ops::sections(down), stages_[k].factor(),
-                           Ops::order(up)};
+                           Ops::order(up), stages_[k].factorLanes()};
   }
   const FrameKernelChoice choice =
-      SelectFrameKernel(Legacy, frameJob_.stages[0].order, frameJob_.stages[1].order, avx2_);
+      SelectFrameKernel(Legacy, frameJob_.stages[0].order, frameJob_.stages[0].factor,
+                        frameJob_.stages[1].order, avx2_);
   frameKernel_ = fits ? choice.run : nullptr;
   if (frameKernel_ == nullptr) {
     frameCallsBelow_ = 0;

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -71,9 +70,12 @@ struct PeakLanes {
   // relaxed stores).
   void publish(std::array<float, 3>& peaks, std::array<std::atomic<uint32_t>, 3>& meters) const {
     store(peaks);
-    for (int k = 0; k < 3; ++k) {
-      meters[k].store(std::bit_cast<uint32_t>(peaks[k]), std::memory_order_relaxed);
-    }
+    const __m128i w = _mm_castps_si128(p);
+    meters[0].store(static_cast<uint32_t>(_mm_cvtsi128_si32(w)), std::memory_order_relaxed);
+    meters[1].store(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(w, 1))),
+                    std::memory_order_relaxed);
+    meters[2].store(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(w, 2))),
+                    std::memory_order_relaxed);
   }
 };
 

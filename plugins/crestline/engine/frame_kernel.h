@@ -7,6 +7,8 @@
 // none per sample.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -21,12 +23,14 @@ inline constexpr int kMaxFrameFactor = 16;
 
 // One stage as the kernel sees it: its up and down filter (one design, an
 // input gain of exactly 1, so the kernel leaves the gain out), the factor
-// (1..kMaxFrameFactor) and the order the filters run.
+// (1..kMaxFrameFactor, also in both lanes of a register) and the order the
+// filters run.
 struct FrameStage {
   dsp::StereoSection* up;
   dsp::StereoSection* down;
   int factor;
   int order;
+  __m128d factorLanes;
 };
 
 // What a kernel keeps from call to call: filled in when the settings change.
@@ -62,14 +66,14 @@ struct FrameKernelChoice {
   bool unrolled;
 };
 
-// The kernel for a class and the orders its two stages run (0..64), with
-// VEX-encoded instructions when avx2 is set (call that one only when the
-// processor reports AVX2).
-FrameKernelChoice SelectFrameKernel(bool legacy, int order1, int order2, bool avx2);
+// The kernel for a class, the orders its two stages run (0..64) and stage
+// 1's factor, with VEX-encoded instructions when avx2 is set (call that one
+// only when the processor reports AVX2).
+FrameKernelChoice SelectFrameKernel(bool legacy, int order1, int factor1, int order2, bool avx2);
 
 // The two builds of the kernels (SelectFrameKernel chooses between them).
-FrameKernel BaselineFrameKernel(bool legacy, int order1, int order2);
-FrameKernel Avx2FrameKernel(bool legacy, int order1, int order2);
+FrameKernel BaselineFrameKernel(bool legacy, int order1, int factor1, int order2);
+FrameKernel Avx2FrameKernel(bool legacy, int order1, int factor1, int order2);
 
 // Whether the processor reports AVX2.
 bool ProcessorHasAvx2();

@@ -78,7 +78,9 @@ KERNEL_INLINE __m128d guardOutput(__m128d y, Clear&& clear) {
 
 // A stage whose filters have at most a few sections: the cascades unrolled,
 // both filters' histories in registers from the constructor to store().
-template <bool Legacy, int Order>
+// Factor, when not 0, is the stage's factor at compile time (the loops over
+// the sub-samples unrolled); 0 takes it from the job.
+template <bool Legacy, int Order, int Factor = 0>
 class FixedStage {
  public:
   // Whether lead, step and drain pay: filters with history.
@@ -87,8 +89,8 @@ class FixedStage {
   KERNEL_INLINE explicit FixedStage(const FrameStage& s)
       : up_(s.up),
         down_(s.down),
-        factor_(s.factor),
-        factorLanes_(_mm_set1_pd(static_cast<double>(s.factor))) {
+        factor_(Factor > 0 ? Factor : s.factor),
+        factorLanes_(s.factorLanes) {
     eachSection([&](auto i) __attribute__((always_inline)) {
       upD0_[i] = up_[i].d0;
       downD0_[i] = down_[i].d0;
@@ -129,12 +131,18 @@ class FixedStage {
     const __m128d tiny = _mm_set1_pd(Stage::tiny());
     const __m128d u =
         runOnce<false>(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_, keep);
-    const __m128d out = runOnce<false>(_mm_add_pd(clip(u), tiny), downD0_, downD1_, keep);
-    if (kUsed == 0) return out;
-    for (int k = 1; k < factor_; ++k) {
-      const __m128d v = runOnce<true>(negTiny(), upD0_, upD1_, keep);
-      runOnce<false>(_mm_sub_pd(clip(v), tiny), downD0_, downD1_, keep);
-    }
+    const __m128d d = _mm_add_pd(clip(u), tiny);
+    if (kUsed == 0) return runOnce<false>(d, downD0_, downD1_, keep);
+    // All of the up filter's sub-samples first, then the down filter's: only
+    // one filter's histories are live at a time.
+    __m128d pending[kMaxFrameFactor];
+    eachLaterSubSample([&](int k) __attribute__((always_inline)) {
+      pending[k] = _mm_sub_pd(clip(runOnce<true>(negTiny(), upD0_, upD1_, keep)), tiny);
+    });
+    const __m128d out = runOnce<false>(d, downD0_, downD1_, keep);
+    eachLaterSubSample([&](int k) __attribute__((always_inline)) {
+      runOnce<false>(pending[k], downD0_, downD1_, keep);
+    });
     return out;
   }
 
@@ -144,11 +152,12 @@ class FixedStage {
     __m128d d = _mm_add_pd(clip(u), tiny);
     // Filters without sections keep no history: the later sub-samples change
     // nothing.
-    if (kUsed == 0 || factor_ == 1) return run(d, downD0_, downD1_);
+    if (kUsed == 0 || factor() == 1) return run(d, downD0_, downD1_);
     __m128d next;
     const __m128d out = pairTick<true>(_mm_setzero_pd(), d, next);
-    for (int k = 2; k < factor_; ++k)
-      pairTick<true>(_mm_setzero_pd(), _mm_sub_pd(clip(next), tiny), next);
+    eachLaterSubSample([&](int k) __attribute__((always_inline)) {
+      if (k >= 2) pairTick<true>(_mm_setzero_pd(), _mm_sub_pd(clip(next), tiny), next);
+    });
     run(_mm_sub_pd(clip(next), tiny), downD0_, downD1_);
     return out;
   }
@@ -164,10 +173,10 @@ class FixedStage {
     const __m128d tiny = _mm_set1_pd(Stage::tiny());
     __m128d u = run(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_);
     pending_[0] = _mm_add_pd(clip(u), tiny);
-    for (int k = 1; k < factor_; ++k) {
+    eachLaterSubSample([&](int k) __attribute__((always_inline)) {
       u = runConstant();
       pending_[k] = _mm_sub_pd(clip(u), tiny);
-    }
+    });
   }
 
   // Between lead and the steps, and between the steps and drain: both
@@ -201,16 +210,17 @@ class FixedStage {
     const __m128d out =
         tick(TwoFilters::join(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), pending_[0]), u);
     pending_[0] = _mm_add_pd(clip(u), tiny);
-    for (int k = 1; k < factor_; ++k) {
+    eachLaterSubSample([&](int k) __attribute__((always_inline)) {
       tick(TwoFilters::join(negTiny(), pending_[k]), u);
       pending_[k] = _mm_sub_pd(clip(u), tiny);
-    }
+    });
     return out;
   }
 
   KERNEL_INLINE __m128d drain() {
     const __m128d out = run(pending_[0], downD0_, downD1_);
-    for (int k = 1; k < factor_; ++k) run(pending_[k], downD0_, downD1_);
+    eachLaterSubSample([&](int k)
+                           __attribute__((always_inline)) { run(pending_[k], downD0_, downD1_); });
     return out;
   }
 
@@ -236,6 +246,20 @@ class FixedStage {
   template <class F>
   static KERNEL_INLINE void eachSection(F&& f) {
     downFrom<kUsed>(f);
+  }
+
+  // Calls f(k) for the sub-samples k = 1 .. factor() - 1 in order, unrolled
+  // for a factor known at compile time.
+  template <class F>
+  KERNEL_INLINE void eachLaterSubSample(F&& f) const {
+    if constexpr (Factor > 0) {
+      [&]<int... K>(std::integer_sequence<int, K...>) __attribute__((always_inline)) {
+        (f(K + 1), ...);
+      }
+      (std::make_integer_sequence<int, Factor - 1>{});
+    } else {
+      for (int k = 1; k < factor_; ++k) f(k);
+    }
   }
 
   // One sample through the cascade and the guard.
@@ -364,6 +388,8 @@ class FixedStage {
 
   dsp::StereoSection* up_;
   dsp::StereoSection* down_;
+  KERNEL_INLINE int factor() const { return Factor > 0 ? Factor : factor_; }
+
   int factor_;
   __m128d factorLanes_;
   Products constant_{};
@@ -399,7 +425,7 @@ class LoopStage {
         pairs_(s.order / 2),
         odd_(s.order % 2 != 0),
         factor_(s.factor),
-        factorLanes_(_mm_set1_pd(static_cast<double>(s.factor))) {
+        factorLanes_(s.factorLanes) {
     const int first = odd_ && pairs_ == 0 ? 0 : pairs_ - 1;
     constant_ = productsOf(up_[first], _mm_set1_pd(-Stage::tiny()));
   }
@@ -561,24 +587,42 @@ void chain(const FrameJob& job, const float* in0, const float* in1, float* out0,
 
 constexpr int kFixedOrders = kUnrolledStageOrders;
 
+// Stage 1 factors with kernels of their own (the loops over the
+// sub-samples unrolled): the factory programs' factors at unrolled orders.
+// Each costs a kernel per order; the other factors share one.
+constexpr int kFixedFactors[] = {2, 4};
+constexpr int kFactorKinds = 1 + int(std::size(kFixedFactors));
+
 template <bool Legacy>
 struct KernelTable {
-  // [stage 1 order, or kFixedOrders for the loop][stage 2: order 0, loop]
-  FrameKernel k[kFixedOrders + 1][2];
+  // [stage 1 order, or kFixedOrders for the loop][stage 1 factor: kFixedFactors[f - 1], or any
+  // other for 0][stage 2: order 0, loop]
+  FrameKernel k[kFixedOrders + 1][kFactorKinds][2];
   constexpr KernelTable() : k{} {
     [&]<int... O>(std::integer_sequence<int, O...>) {
-      ((k[O][0] = &chain<Legacy, FixedStage<Legacy, O>, FixedStage<Legacy, 0>>,
-        k[O][1] = &chain<Legacy, FixedStage<Legacy, O>, LoopStage<Legacy>>),
+      ((k[O][0][0] = &chain<Legacy, FixedStage<Legacy, O>, FixedStage<Legacy, 0>>,
+        k[O][0][1] = &chain<Legacy, FixedStage<Legacy, O>, LoopStage<Legacy>>,
+        k[O][1][0] = &chain<Legacy, FixedStage<Legacy, O, kFixedFactors[0]>, FixedStage<Legacy, 0>>,
+        k[O][1][1] = &chain<Legacy, FixedStage<Legacy, O, kFixedFactors[0]>, LoopStage<Legacy>>,
+        k[O][2][0] = &chain<Legacy, FixedStage<Legacy, O, kFixedFactors[1]>, FixedStage<Legacy, 0>>,
+        k[O][2][1] = &chain<Legacy, FixedStage<Legacy, O, kFixedFactors[1]>, LoopStage<Legacy>>),
        ...);
     }
     (std::make_integer_sequence<int, kFixedOrders>{});
-    k[kFixedOrders][0] = &chain<Legacy, LoopStage<Legacy>, FixedStage<Legacy, 0>>;
-    k[kFixedOrders][1] = &chain<Legacy, LoopStage<Legacy>, LoopStage<Legacy>>;
+    for (int f = 0; f < kFactorKinds; ++f) {
+      k[kFixedOrders][f][0] = &chain<Legacy, LoopStage<Legacy>, FixedStage<Legacy, 0>>;
+      k[kFixedOrders][f][1] = &chain<Legacy, LoopStage<Legacy>, LoopStage<Legacy>>;
+    }
   }
 };
 
 template <bool Legacy>
-FrameKernel pick(int order1, int order2) {
+FrameKernel pick(int order1, int factor1, int order2) {
   static constexpr KernelTable<Legacy> table;
-  return table.k[order1 < kFixedOrders ? order1 : kFixedOrders][order2 == 0 ? 0 : 1];
+  int f = 0;
+  // Order 0 has no sub-samples to unroll.
+  for (int i = 0; i < kFactorKinds - 1; ++i) {
+    if (order1 > 0 && factor1 == kFixedFactors[i]) f = i + 1;
+  }
+  return table.k[order1 < kFixedOrders ? order1 : kFixedOrders][f][order2 == 0 ? 0 : 1];
 }
