@@ -91,68 +91,35 @@ class FixedStage {
         down_(s.down),
         factor_(Factor > 0 ? Factor : s.factor),
         factorLanes_(s.factorLanes) {
-    eachSection([&](auto i) __attribute__((always_inline)) {
-      upD0_[i] = up_[i].d0;
-      downD0_[i] = down_[i].d0;
-      if constexpr (i < kPairs) {
-        upD1_[i] = up_[i].d1;
-        downD1_[i] = down_[i].d1;
-      }
-    });
     // After sub-sample 0 the up filter's input is the same every time, and
     // so are the first section's products with it.
     if constexpr (kUsed > 0) constant_ = productsOf(up_[kPairs > 0 ? kPairs - 1 : 0], negTiny());
   }
 
+  // Reads both filters' histories, for frame, lead, step and drain (once
+  // reads each filter's itself).
+  KERNEL_INLINE void load() {
+    load(up_, upD0_, upD1_);
+    load(down_, downD0_, downD1_);
+  }
+
   KERNEL_INLINE void store() {
-    eachSection([&](auto i) __attribute__((always_inline)) {
-      up_[i].d0 = upD0_[i];
-      down_[i].d0 = downD0_[i];
-      if constexpr (i < kPairs) {
-        up_[i].d1 = upD1_[i];
-        down_[i].d1 = downD1_[i];
-      }
-    });
+    store(up_, upD0_, upD1_);
+    store(down_, downD0_, downD1_);
   }
 
   // One host-rate frame of both channels: sub-sample 0 carries x × factor,
   // the others zero, each with its tiny offset; the stage's output is the
   // down filter's output for sub-sample 0. The up filter's sub-sample k runs
   // beside the down filter's sub-sample k - 1, whose input is ready by then.
-  // The stage can run a one-frame call through once.
-  static constexpr bool kOnce = true;
-
-  // frame for a call of one frame, with the range checks of the guards that
-  // clear histories gathered in keep (cleared in the lanes that left the
-  // range) instead of a branch at each: when a lane left it, the caller
-  // stores nothing and runs the frame again through frame. The up filter's
-  // sub-samples and the down filter's run in the same order as there.
-  KERNEL_INLINE __m128d once(__m128d x, __m128d& keep) {
-    const __m128d tiny = _mm_set1_pd(Stage::tiny());
-    const __m128d u =
-        runOnce<false>(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_, keep);
-    const __m128d d = _mm_add_pd(clip(u), tiny);
-    if (kUsed == 0) return runOnce<false>(d, downD0_, downD1_, keep);
-    // All of the up filter's sub-samples first, then the down filter's: only
-    // one filter's histories are live at a time.
-    __m128d pending[kMaxFrameFactor];
-    eachLaterSubSample([&](int k) __attribute__((always_inline)) {
-      pending[k] = _mm_sub_pd(clip(runOnce<true>(negTiny(), upD0_, upD1_, keep)), tiny);
-    });
-    const __m128d out = runOnce<false>(d, downD0_, downD1_, keep);
-    eachLaterSubSample([&](int k) __attribute__((always_inline)) {
-      runOnce<false>(pending[k], downD0_, downD1_, keep);
-    });
-    return out;
-  }
-
   KERNEL_INLINE __m128d frame(__m128d x) {
     const __m128d tiny = _mm_set1_pd(Stage::tiny());
     const __m128d u = run(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_);
     __m128d d = _mm_add_pd(clip(u), tiny);
     // Filters without sections keep no history: the later sub-samples change
     // nothing.
-    if (kUsed == 0 || factor() == 1) return run(d, downD0_, downD1_);
+    if constexpr (kUsed == 0) return guardClipped(d);
+    if (factor() == 1) return run(d, downD0_, downD1_);
     __m128d next;
     const __m128d out = pairTick<true>(_mm_setzero_pd(), d, next);
     eachLaterSubSample([&](int k) __attribute__((always_inline)) {
@@ -160,6 +127,50 @@ class FixedStage {
     });
     run(_mm_sub_pd(clip(next), tiny), downD0_, downD1_);
     return out;
+  }
+
+  // The stage can run a one-frame call through once.
+  static constexpr bool kOnce = true;
+
+  // frame and store for a call of one frame, with the same sequence of
+  // sub-samples per filter: all of the up filter's (its histories then
+  // stored), then the down filter's, so that only one filter's histories
+  // are live at a time. The range checks of the guards that clear histories
+  // are gathered per filter instead of a branch at each; when a lane left
+  // the range, the filter runs its frame again from its histories in memory
+  // through lead or drain, whose guards clear them as they go.
+  KERNEL_INLINE __m128d once(__m128d x) {
+    const __m128d tiny = _mm_set1_pd(Stage::tiny());
+    const __m128d in = _mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny);
+    if constexpr (kUsed == 0) {
+      const __m128d u = guard(in, upD0_, upD1_);
+      return guardClipped(_mm_add_pd(clip(u), tiny));
+    } else {
+      load(up_, upD0_, upD1_);
+      __m128d keep = allLanes();
+      pending_[0] = _mm_add_pd(clip(runOnce<false>(in, upD0_, upD1_, keep)), tiny);
+      eachLaterSubSample([&](int k) __attribute__((always_inline)) {
+        pending_[k] = _mm_sub_pd(clip(runOnce<true>(negTiny(), upD0_, upD1_, keep)), tiny);
+      });
+      if (!Legacy && __builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
+        reload(up_, upD0_, upD1_);
+        lead(opaque(x));
+      }
+      store(up_, upD0_, upD1_);
+      // Read after the up filter's stores: never live during its sub-samples.
+      load(down_, downD0_, downD1_);
+      keep = allLanes();
+      __m128d out = runOnce<false>(pending_[0], downD0_, downD1_, keep);
+      eachLaterSubSample([&](int k) __attribute__((always_inline)) {
+        runOnce<false>(pending_[k], downD0_, downD1_, keep);
+      });
+      if (!Legacy && __builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
+        reload(down_, downD0_, downD1_);
+        out = drain();
+      }
+      store(down_, downD0_, downD1_);
+      return out;
+    }
   }
 
   // The same sub-samples with the down filter one frame behind the up
@@ -232,6 +243,42 @@ class FixedStage {
   using Histories = __m128d[kSlots];
 
   static KERNEL_INLINE __m128d negTiny() { return _mm_set1_pd(-Stage::tiny()); }
+  static KERNEL_INLINE __m128d allLanes() { return _mm_castsi128_pd(_mm_set1_epi64x(-1)); }
+
+  static KERNEL_INLINE void load(const dsp::StereoSection* f, Histories& d0, Histories& d1) {
+    eachSection([&](auto i) __attribute__((always_inline)) {
+      d0[i] = f[i].d0;
+      if constexpr (i < kPairs) d1[i] = f[i].d1;
+    });
+  }
+  // load for the second try of a frame: the optimiser is not to share the
+  // first try's values with it (which would keep them live until the check).
+  static KERNEL_INLINE void reload(const dsp::StereoSection* f, Histories& d0, Histories& d1) {
+    asm("" : "+r"(f));
+    load(f, d0, d1);
+  }
+  static KERNEL_INLINE __m128d opaque(__m128d x) {
+    asm("" : "+x"(x));
+    return x;
+  }
+  static KERNEL_INLINE void store(dsp::StereoSection* f, const Histories& d0, const Histories& d1) {
+    eachSection([&](auto i) __attribute__((always_inline)) {
+      f[i].d0 = d0[i];
+      if constexpr (i < kPairs) f[i].d1 = d1[i];
+    });
+  }
+
+  // The guard of a filter without sections on clip(v) ± tiny, v out of a
+  // guard: v is finite and at most 10000 in magnitude, so the clamp's
+  // result is at most a rounding or two above 1 in magnitude in any rounding
+  // mode and the range check always passes.
+  static KERNEL_INLINE __m128d guardClipped(__m128d y) {
+    if constexpr (Legacy) {
+      return y;
+    } else {
+      return floorSmall(magnitude(y), y);
+    }
+  }
 
   // The coefficients, read as memory operands where they are used: hidden
   // from the optimiser at every sub-sample, the pointer keeps them from
@@ -430,6 +477,7 @@ class LoopStage {
     constant_ = productsOf(up_[first], _mm_set1_pd(-Stage::tiny()));
   }
 
+  KERNEL_INLINE void load() {}
   KERNEL_INLINE void store() {}
 
   KERNEL_INLINE __m128d frame(__m128d x) {
@@ -513,6 +561,8 @@ KERNEL_INLINE void runChain(const FrameJob& job, const float* in0, const float* 
                             float* out1, size_t n) {
   First first(job.stages[0]);
   Second second(job.stages[1]);
+  first.load();
+  second.load();
   const __m128d inputGain = _mm_set1_pd(job.inputGain);
   const __m128d outputGain = _mm_set1_pd(job.outputGain);
   PeakLanes peaks(*job.peaks);
@@ -547,27 +597,21 @@ KERNEL_INLINE void runChain(const FrameJob& job, const float* in0, const float* 
 }
 
 // A call of one frame with both stages unrolled: the histories in
-// registers and no branch per guard. False (nothing written) when a guard's
-// range check failed in a lane; the frame then runs again through runChain.
+// registers and no branch per guard in the common case (FixedStage::once).
 template <bool Legacy, class First, class Second>
-KERNEL_INLINE bool runOnce(const FrameJob& job, const float* in0, const float* in1, float* out0,
-                           float* out1) {
+KERNEL_INLINE void runOneFrame(const FrameJob& job, const float* in0, const float* in1, float* out0,
+                               float* out1) {
   First first(job.stages[0]);
   Second second(job.stages[1]);
   const __m128d x = frameInput(in0, in1, 0, _mm_set1_pd(job.inputGain));
-  __m128d keep = _mm_castsi128_pd(_mm_set1_epi64x(-1));
-  const __m128d s1 = first.once(x, keep);
-  const __m128d s2 = second.once(s1, keep);
+  const __m128d s1 = first.once(x);
+  const __m128d s2 = second.once(s1);
   if constexpr (!Legacy) {
-    if (__builtin_expect(_mm_movemask_pd(keep) != 3, 0)) return false;
     PeakLanes peaks(*job.peaks);
     peaks.update(x, s1, s2);
     peaks.publish(*job.peaks, *job.meters);
   }
   frameOutput(out0, out1, 0, s2, job.hardClip, _mm_set1_pd(job.outputGain));
-  first.store();
-  second.store();
-  return true;
 }
 
 template <bool Legacy, class First, class Second>
@@ -580,7 +624,7 @@ template <bool Legacy, class First, class Second>
 void chain(const FrameJob& job, const float* in0, const float* in1, float* out0, float* out1,
            size_t n) {
   if constexpr (First::kOnce && Second::kOnce) {
-    if (n == 1 && runOnce<Legacy, First, Second>(job, in0, in1, out0, out1)) return;
+    if (n == 1) return runOneFrame<Legacy, First, Second>(job, in0, in1, out0, out1);
   }
   frames<Legacy, First, Second>(job, in0, in1, out0, out1, n);
 }
