@@ -131,6 +131,9 @@ class FixedStage {
 
   // The stage can run a one-frame call through once.
   static constexpr bool kOnce = true;
+  // The stage for calls of several frames: one for every factor (the
+  // unrolled loops pay little there for their code).
+  using Shared = FixedStage<Legacy, Order>;
 
   // frame and store for a call of one frame, with the same sequence of
   // sub-samples per filter: all of the up filter's (its histories then
@@ -460,6 +463,7 @@ class LoopStage {
   static constexpr bool kLags = false;
   // Its guards clear histories in memory at once: no second try of a frame.
   static constexpr bool kOnce = false;
+  using Shared = LoopStage;
   KERNEL_INLINE void lead(__m128d) {}
   KERNEL_INLINE void pack() {}
   KERNEL_INLINE void unpack() {}
@@ -626,7 +630,7 @@ void chain(const FrameJob& job, const float* in0, const float* in1, float* out0,
   if constexpr (First::kOnce && Second::kOnce) {
     if (n == 1) return runOneFrame<Legacy, First, Second>(job, in0, in1, out0, out1);
   }
-  frames<Legacy, First, Second>(job, in0, in1, out0, out1, n);
+  frames<Legacy, typename First::Shared, Second>(job, in0, in1, out0, out1, n);
 }
 
 constexpr int kFixedOrders = kUnrolledStageOrders;
@@ -645,17 +649,30 @@ struct KernelTable {
   constexpr KernelTable() : k{} {
     [&]<int... O>(std::integer_sequence<int, O...>) {
       ((k[O][0][0] = &chain<Legacy, FixedStage<Legacy, O>, FixedStage<Legacy, 0>>,
-        k[O][0][1] = &chain<Legacy, FixedStage<Legacy, O>, LoopStage<Legacy>>,
-        k[O][1][0] = &chain<Legacy, FixedStage<Legacy, O, kFixedFactors[0]>, FixedStage<Legacy, 0>>,
-        k[O][1][1] = &chain<Legacy, FixedStage<Legacy, O, kFixedFactors[0]>, LoopStage<Legacy>>,
-        k[O][2][0] = &chain<Legacy, FixedStage<Legacy, O, kFixedFactors[1]>, FixedStage<Legacy, 0>>,
-        k[O][2][1] = &chain<Legacy, FixedStage<Legacy, O, kFixedFactors[1]>, LoopStage<Legacy>>),
+        k[O][0][1] = &chain<Legacy, FixedStage<Legacy, O>, LoopStage<Legacy>>),
        ...);
     }
     (std::make_integer_sequence<int, kFixedOrders>{});
-    for (int f = 0; f < kFactorKinds; ++f) {
-      k[kFixedOrders][f][0] = &chain<Legacy, LoopStage<Legacy>, FixedStage<Legacy, 0>>;
-      k[kFixedOrders][f][1] = &chain<Legacy, LoopStage<Legacy>, LoopStage<Legacy>>;
+    // A factor of its own only where a one-frame call runs unrolled: stage 1
+    // with sections, stage 2 at order 0.
+    [&]<int... O>(std::integer_sequence<int, O...>) {
+      ((k[O + 1][1][0] =
+            &chain<Legacy, FixedStage<Legacy, O + 1, kFixedFactors[0]>, FixedStage<Legacy, 0>>,
+        k[O + 1][2][0] =
+            &chain<Legacy, FixedStage<Legacy, O + 1, kFixedFactors[1]>, FixedStage<Legacy, 0>>),
+       ...);
+    }
+    (std::make_integer_sequence<int, kFixedOrders - 1>{});
+    for (int o = 0; o <= kFixedOrders; ++o) {
+      for (int f = 0; f < kFactorKinds; ++f) {
+        if (o == kFixedOrders) {
+          k[o][f][0] = &chain<Legacy, LoopStage<Legacy>, FixedStage<Legacy, 0>>;
+          k[o][f][1] = &chain<Legacy, LoopStage<Legacy>, LoopStage<Legacy>>;
+        } else if (f > 0) {
+          if (o == 0) k[o][f][0] = k[o][0][0];
+          k[o][f][1] = k[o][0][1];
+        }
+      }
     }
   }
 };
