@@ -238,8 +238,8 @@ bool Engine::pipelinePays() {
 template <bool Legacy>
 void Engine::prepareFrames() {
   using Ops = FilterOps<Legacy>;
-  frameJob_.inputGain = inputGain_;
-  frameJob_.outputGain = outputGain_;
+  frameJob_.inputGain = _mm_set1_pd(inputGain_);
+  frameJob_.outputGain = _mm_set1_pd(outputGain_);
   frameJob_.hardClip = hardClip_;
   frameJob_.peaks = &peaks_;
   frameJob_.meters = &meters_;

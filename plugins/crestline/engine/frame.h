@@ -47,7 +47,9 @@ inline void updatePeaks(std::array<float, 3>& peaks, __m128d x, __m128d s1, __m1
 struct PeakLanes {
   __m128 p;
   explicit PeakLanes(const std::array<float, 3>& peaks)
-      : p(_mm_setr_ps(peaks[0], peaks[1], peaks[2], 0)) {}
+      : p(_mm_movelh_ps(
+            _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(peaks.data())),
+            _mm_load_ss(&peaks[2]))) {}
   void update(__m128d x, __m128d s1, __m128d s2) {
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const __m128 fx = _mm_cvtpd_ps(_mm_and_pd(x, magnitude));

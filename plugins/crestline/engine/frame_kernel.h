@@ -35,8 +35,8 @@ struct FrameStage {
 
 // What a kernel keeps from call to call: filled in when the settings change.
 struct FrameJob {
-  double inputGain;
-  double outputGain;
+  __m128d inputGain;  // both lanes
+  __m128d outputGain;
   bool hardClip;
   std::array<FrameStage, 2> stages;
   // Current class only: the peaks, and the meter words the kernel publishes

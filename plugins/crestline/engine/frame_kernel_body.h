@@ -567,8 +567,8 @@ KERNEL_INLINE void runChain(const FrameJob& job, const float* in0, const float* 
   Second second(job.stages[1]);
   first.load();
   second.load();
-  const __m128d inputGain = _mm_set1_pd(job.inputGain);
-  const __m128d outputGain = _mm_set1_pd(job.outputGain);
+  const __m128d inputGain = job.inputGain;
+  const __m128d outputGain = job.outputGain;
   PeakLanes peaks(*job.peaks);
   // Frame i's second stage, peaks and output, after its first stage.
   const auto finish = [&](size_t i, __m128d x, __m128d s1) __attribute__((always_inline)) {
@@ -607,7 +607,7 @@ KERNEL_INLINE void runOneFrame(const FrameJob& job, const float* in0, const floa
                                float* out1) {
   First first(job.stages[0]);
   Second second(job.stages[1]);
-  const __m128d x = frameInput(in0, in1, 0, _mm_set1_pd(job.inputGain));
+  const __m128d x = frameInput(in0, in1, 0, job.inputGain);
   const __m128d s1 = first.once(x);
   const __m128d s2 = second.once(s1);
   if constexpr (!Legacy) {
@@ -615,7 +615,7 @@ KERNEL_INLINE void runOneFrame(const FrameJob& job, const float* in0, const floa
     peaks.update(x, s1, s2);
     peaks.publish(*job.peaks, *job.meters);
   }
-  frameOutput(out0, out1, 0, s2, job.hardClip, _mm_set1_pd(job.outputGain));
+  frameOutput(out0, out1, 0, s2, job.hardClip, job.outputGain);
 }
 
 template <bool Legacy, class First, class Second>

@@ -95,8 +95,8 @@ TEST(FrameKernel, OneFrameCallsWhenAGuardTrips) {
         }
 
         FrameJob job{};
-        job.inputGain = 0.9;
-        job.outputGain = 1.1;
+        job.inputGain = _mm_set1_pd(0.9);
+        job.outputGain = _mm_set1_pd(1.1);
         job.peaks = &kernel.peaks;
         job.meters = &kernel.meters;
         for (int k = 0; k < 2; ++k) {
@@ -110,12 +110,12 @@ TEST(FrameKernel, OneFrameCallsWhenAGuardTrips) {
         float got0 = 0, got1 = 0;
         run(job, &in0, &in1, &got0, &got1, 1);
 
-        const __m128d x = frameInput(&in0, &in1, 0, _mm_set1_pd(job.inputGain));
+        const __m128d x = frameInput(&in0, &in1, 0, job.inputGain);
         const __m128d s1 = reference.stages[0].Run<false>(x);
         const __m128d s2 = reference.stages[1].Run<false>(s1);
         updatePeaks(reference.peaks, x, s1, s2);
         float want0 = 0, want1 = 0;
-        frameOutput(&want0, &want1, 0, s2, false, _mm_set1_pd(job.outputGain));
+        frameOutput(&want0, &want1, 0, s2, false, job.outputGain);
 
         EXPECT_EQ(std::bit_cast<uint32_t>(got0), std::bit_cast<uint32_t>(want0)) << where;
         EXPECT_EQ(std::bit_cast<uint32_t>(got1), std::bit_cast<uint32_t>(want1)) << where;
