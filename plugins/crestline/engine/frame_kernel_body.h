@@ -90,7 +90,7 @@ class FixedStage {
       : up_(s.up),
         down_(s.down),
         factor_(Factor > 0 ? Factor : s.factor),
-        factorLanes_(s.factorLanes) {
+        factorLanes_(&s.factorLanes) {
     // After sub-sample 0 the up filter's input is the same every time, and
     // so are the first section's products with it.
     if constexpr (kUsed > 0) constant_ = productsOf(up_[kPairs > 0 ? kPairs - 1 : 0], negTiny());
@@ -114,7 +114,7 @@ class FixedStage {
   // beside the down filter's sub-sample k - 1, whose input is ready by then.
   KERNEL_INLINE __m128d frame(__m128d x) {
     const __m128d tiny = _mm_set1_pd(Stage::tiny());
-    const __m128d u = run(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_);
+    const __m128d u = run(_mm_add_pd(_mm_mul_pd(x, *factorLanes_), tiny), upD0_, upD1_);
     __m128d d = _mm_add_pd(clip(u), tiny);
     // Filters without sections keep no history: the later sub-samples change
     // nothing.
@@ -144,7 +144,7 @@ class FixedStage {
   // through lead or drain, whose guards clear them as they go.
   KERNEL_INLINE __m128d once(__m128d x) {
     const __m128d tiny = _mm_set1_pd(Stage::tiny());
-    const __m128d in = _mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny);
+    const __m128d in = _mm_add_pd(_mm_mul_pd(x, *factorLanes_), tiny);
     if constexpr (kUsed == 0) {
       const __m128d u = guard(in, upD0_, upD1_);
       return guardClipped(_mm_add_pd(clip(u), tiny));
@@ -157,6 +157,7 @@ class FixedStage {
       });
       if (!Legacy && __builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
         reload(up_, upD0_, upD1_);
+        factorLanes_ = opaque(factorLanes_);
         lead(opaque(x));
       }
       store(up_, upD0_, upD1_);
@@ -185,7 +186,7 @@ class FixedStage {
   // two a frame apart, neither waits for the other.
   KERNEL_INLINE void lead(__m128d x) {
     const __m128d tiny = _mm_set1_pd(Stage::tiny());
-    __m128d u = run(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_);
+    __m128d u = run(_mm_add_pd(_mm_mul_pd(x, *factorLanes_), tiny), upD0_, upD1_);
     pending_[0] = _mm_add_pd(clip(u), tiny);
     eachLaterSubSample([&](int k) __attribute__((always_inline)) {
       u = runConstant();
@@ -222,7 +223,7 @@ class FixedStage {
     const __m128d tiny = _mm_set1_pd(Stage::tiny());
     __m128d u;
     const __m128d out =
-        tick(TwoFilters::join(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), pending_[0]), u);
+        tick(TwoFilters::join(_mm_add_pd(_mm_mul_pd(x, *factorLanes_), tiny), pending_[0]), u);
     pending_[0] = _mm_add_pd(clip(u), tiny);
     eachLaterSubSample([&](int k) __attribute__((always_inline)) {
       tick(TwoFilters::join(negTiny(), pending_[k]), u);
@@ -263,6 +264,10 @@ class FixedStage {
   static KERNEL_INLINE __m128d opaque(__m128d x) {
     asm("" : "+x"(x));
     return x;
+  }
+  static KERNEL_INLINE const __m128d* opaque(const __m128d* p) {
+    asm("" : "+r"(p));
+    return p;
   }
   static KERNEL_INLINE void store(dsp::StereoSection* f, const Histories& d0, const Histories& d1) {
     eachSection([&](auto i) __attribute__((always_inline)) {
@@ -441,7 +446,9 @@ class FixedStage {
   KERNEL_INLINE int factor() const { return Factor > 0 ? Factor : factor_; }
 
   int factor_;
-  __m128d factorLanes_;
+  // Read where used: a one-frame call reads stage 2's only after stage 1's
+  // stores (which could alias it), so it is never live across them.
+  const __m128d* factorLanes_;
   Products constant_{};
   Histories upD0_, upD1_, downD0_, downD1_;
   __m128d pending_[kMaxFrameFactor];
