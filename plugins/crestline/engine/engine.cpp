@@ -270,11 +270,12 @@ void Engine::prepareFrames() {
 
 // The check runs on every call: three 16-byte compares of the bits instead of
 // member by member (equal bits are equal values unless a NaN is among them,
-// and the image never matches then).
+// and the image never matches then). The layout below is what it compares: a
+// member added to Settings must be added to the check.
 static_assert(offsetof(Settings, inputGain) == 0 && offsetof(Settings, stages) == 8 &&
               sizeof(StageSettings) == 16 && offsetof(StageSettings, order) == 4 &&
               offsetof(StageSettings, bandwidth) == 8 && offsetof(Settings, outputGain) == 40 &&
-              offsetof(Settings, hardClip) == 48);
+              offsetof(Settings, hardClip) == 48 && sizeof(Settings) == 56);
 
 bool Engine::sameBits(const Settings& s) const {
   const auto* p = reinterpret_cast<const __m128i*>(&s);
