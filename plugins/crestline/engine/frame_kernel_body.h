@@ -77,7 +77,7 @@ KERNEL_INLINE __m128d guardOutput(__m128d y, Clear&& clear) {
 }
 
 // A stage whose filters have at most a few sections: the cascades unrolled,
-// both filters' histories in registers from the constructor to store().
+// both filters' histories in registers from load() to store().
 // Factor, when not 0, is the stage's factor at compile time (the loops over
 // the sub-samples unrolled); 0 takes it from the job.
 template <bool Legacy, int Order, int Factor = 0>
@@ -642,9 +642,10 @@ void chain(const FrameJob& job, const float* in0, const float* in1, float* out0,
 
 constexpr int kFixedOrders = kUnrolledStageOrders;
 
-// Stage 1 factors with kernels of their own (the loops over the
+// Stage 1 factors with one-frame kernels of their own (the loops over the
 // sub-samples unrolled): the factory programs' factors at unrolled orders.
-// Each costs a kernel per order; the other factors share one.
+// Each costs a one-frame kernel per order and class; the other factors share
+// one, and calls of several frames share one for every factor.
 constexpr int kFixedFactors[] = {2, 4};
 constexpr int kFactorKinds = 1 + int(std::size(kFixedFactors));
 
