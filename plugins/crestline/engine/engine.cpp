@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
 
 #include <emmintrin.h>
 
@@ -136,15 +139,6 @@ Engine::Engine(double rate, bool legacy, dsp::KernelChoice kernels, Schedule sch
 constexpr size_t kUnrolledFramesBelow = 128;
 constexpr size_t kLoopFramesBelow = 6;
 
-Schedule Engine::scheduleFor(size_t n) const {
-  if (frameKernel_ == nullptr) {
-    if (schedule_ == Schedule::Frames) return Schedule::Overlapped;
-    if (schedule_ == Schedule::Auto) return n < 2 ? Schedule::Overlapped : Schedule::Blocks;
-  }
-  if (schedule_ != Schedule::Auto) return schedule_;
-  return n < framesBelow_ ? Schedule::Frames : Schedule::Blocks;
-}
-
 float Engine::Meter(int k) const {
   if (k < 0 || k >= kMeters) return 0;
   return std::bit_cast<float>(meters_[k].load(std::memory_order_relaxed));
@@ -244,10 +238,11 @@ bool Engine::pipelinePays() {
 template <bool Legacy>
 void Engine::prepareFrames() {
   using Ops = FilterOps<Legacy>;
-  frameJob_.inputGain = inputGain_;
-  frameJob_.outputGain = outputGain_;
+  frameJob_.inputGain = _mm_set1_pd(inputGain_);
+  frameJob_.outputGain = _mm_set1_pd(outputGain_);
   frameJob_.hardClip = hardClip_;
   frameJob_.peaks = &peaks_;
+  frameJob_.meters = &meters_;
   // The kernels take the design from the up filter, keep at most
   // kMaxFrameFactor sub-samples per frame in flight and leave out a gain of 1:
   // anything else (which the settings never make) runs elsewhere.
@@ -258,52 +253,73 @@ void Engine::prepareFrames() {
     fits = fits && Ops::unitGain(up) && Ops::unitGain(down) && Ops::order(up) == Ops::order(down) &&
            stages_[k].factor() >= 1 && stages_[k].factor() <= kMaxFrameFactor;
     frameJob_.stages[k] = {Ops::sections(up), Ops::sections(down), stages_[k].factor(),
-                           Ops::order(up)};
+                           Ops::order(up), stages_[k].factorLanes()};
   }
   const FrameKernelChoice choice =
-      SelectFrameKernel(Legacy, frameJob_.stages[0].order, frameJob_.stages[1].order, avx2_);
+      SelectFrameKernel(Legacy, frameJob_.stages[0].order, frameJob_.stages[0].factor,
+                        frameJob_.stages[1].order, avx2_);
   frameKernel_ = fits ? choice.run : nullptr;
-  framesBelow_ = choice.unrolled ? kUnrolledFramesBelow : kLoopFramesBelow;
+  if (frameKernel_ == nullptr) {
+    frameCallsBelow_ = 0;
+  } else if (schedule_ == Schedule::Auto) {
+    frameCallsBelow_ = choice.unrolled ? kUnrolledFramesBelow : kLoopFramesBelow;
+  } else {
+    frameCallsBelow_ = schedule_ == Schedule::Frames ? std::numeric_limits<size_t>::max() : 0;
+  }
 }
 
-void Engine::Process(const Settings& settings, const float* in0, const float* in1, float* out0,
-                     float* out1, size_t n) {
-  if (!configured_ || !(settings == applied_)) [[unlikely]]
-    updateSettings(settings);
-  switch (scheduleFor(n)) {
-    case Schedule::Frames:
-      frameJob_.in0 = in0;
-      frameJob_.in1 = in1;
-      frameJob_.out0 = out0;
-      frameJob_.out1 = out1;
-      frameJob_.n = n;
-      frameKernel_(frameJob_);
-      break;
-    case Schedule::Auto:
-    case Schedule::Blocks: {
-      const ChainSettings chain{inputGain_, outputGain_, hardClip_};
-      if (legacy_) {
-        RunChainInBlocks<true>(stages_, chain, in0, in1, out0, out1, n, peaks_, *kernels_,
-                               *scratch_);
-      } else {
-        RunChainInBlocks<false>(stages_, chain, in0, in1, out0, out1, n, peaks_, *kernels_,
-                                *scratch_);
-      }
-      break;
+// The check runs on every call: three 16-byte compares of the bits instead of
+// member by member (equal bits are equal values unless a NaN is among them,
+// and the image never matches then). The layout below is what it compares: a
+// member added to Settings must be added to the check.
+static_assert(offsetof(Settings, inputGain) == 0 && offsetof(Settings, stages) == 8 &&
+              sizeof(StageSettings) == 16 && offsetof(StageSettings, order) == 4 &&
+              offsetof(StageSettings, bandwidth) == 8 && offsetof(Settings, outputGain) == 40 &&
+              offsetof(Settings, hardClip) == 48 && sizeof(Settings) == 56);
+
+bool Engine::sameBits(const Settings& s) const {
+  const auto* p = reinterpret_cast<const __m128i*>(&s);
+  const __m128i e =
+      _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(p), appliedBits_[0]),
+                                  _mm_cmpeq_epi8(_mm_loadu_si128(p + 1), appliedBits_[1])),
+                    _mm_cmpeq_epi8(_mm_loadu_si128(p + 2), appliedBits_[2]));
+  return _mm_movemask_epi8(e) == 0xFFFF && int{s.hardClip} == appliedClip_;
+}
+
+void Engine::processChanged(const Settings& settings, const float* in0, const float* in1,
+                            float* out0, float* out1, size_t n) {
+  if (!configured_ || !(settings == applied_)) updateSettings(settings);
+  std::memcpy(appliedBits_, &settings, sizeof(appliedBits_));
+  appliedClip_ = settings == settings ? int{settings.hardClip} : 2;
+  if (n < frameCallsBelow_) {
+    frameKernel_(frameJob_, in0, in1, out0, out1, n);
+  } else {
+    processOther(in0, in1, out0, out1, n);
+  }
+}
+
+void Engine::processOther(const float* in0, const float* in1, float* out0, float* out1, size_t n) {
+  const bool overlapped = schedule_ == Schedule::Overlapped ||
+                          (frameKernel_ == nullptr && (schedule_ == Schedule::Frames ||
+                                                       (schedule_ == Schedule::Auto && n < 2)));
+  if (!overlapped) {
+    const ChainSettings chain{inputGain_, outputGain_, hardClip_};
+    if (legacy_) {
+      RunChainInBlocks<true>(stages_, chain, in0, in1, out0, out1, n, peaks_, *kernels_, *scratch_);
+    } else {
+      RunChainInBlocks<false>(stages_, chain, in0, in1, out0, out1, n, peaks_, *kernels_,
+                              *scratch_);
     }
-    case Schedule::Overlapped:
-      if (legacy_) {
-        if (pipelinePays<true>()) {
-          runPipelined<true>(in0, in1, out0, out1, n);
-        } else {
-          run<true>(in0, in1, out0, out1, n);
-        }
-      } else if (pipelinePays<false>()) {
-        runPipelined<false>(in0, in1, out0, out1, n);
-      } else {
-        run<false>(in0, in1, out0, out1, n);
-      }
-      break;
+  } else if (legacy_) {
+    if (pipelinePays<true>()) {
+      runPipelined<true>(in0, in1, out0, out1, n);
+    } else {
+      run<true>(in0, in1, out0, out1, n);
+    }
+  } else if (pipelinePays<false>()) {
+    runPipelined<false>(in0, in1, out0, out1, n);
+  } else {
+    run<false>(in0, in1, out0, out1, n);
   }
   if (!legacy_) {
     // Each word stands alone (the panel reads them relaxed): a plain store,
@@ -312,6 +328,17 @@ void Engine::Process(const Settings& settings, const float* in0, const float* in
       meters_[k].store(std::bit_cast<uint32_t>(peaks_[k]), std::memory_order_relaxed);
     }
   }
+}
+
+// The common call (settings as last time, a call the frame kernel runs) is a
+// straight line to the kernel, which publishes the meters itself.
+void Engine::Process(const Settings& settings, const float* in0, const float* in1, float* out0,
+                     float* out1, size_t n) {
+  if (!sameBits(settings)) [[unlikely]]
+    return processChanged(settings, in0, in1, out0, out1, n);
+  if (n < frameCallsBelow_) [[likely]]
+    return frameKernel_(frameJob_, in0, in1, out0, out1, n);
+  processOther(in0, in1, out0, out1, n);
 }
 
 }  // namespace kestrel::crestline

@@ -2,6 +2,8 @@
 // the gains and Hard Clip as last applied, and the peak meters.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -57,6 +59,16 @@ class alignas(64) Engine {
  private:
   // Applies settings that differ from the last applied (or the first).
   void updateSettings(const Settings& settings);
+  // Whether settings has exactly the bits of the last applied settings
+  // (which then compare equal: the image never matches while they hold a NaN).
+  bool sameBits(const Settings& settings) const;
+  // Process when the bits differ: applies the settings if they differ in
+  // value, takes their bits for the next check and runs the call.
+  void processChanged(const Settings& settings, const float* in0, const float* in1, float* out0,
+                      float* out1, size_t frames);
+  // Process for calls the frame kernel does not run: blocks, or the
+  // overlapped per-frame chain; then publishes the meters.
+  void processOther(const float* in0, const float* in1, float* out0, float* out1, size_t frames);
   // The per-frame chain over n frames, for the class given at compile time.
   template <bool Legacy>
   void run(const float* in0, const float* in1, float* out0, float* out1, size_t n);
@@ -69,10 +81,8 @@ class alignas(64) Engine {
   void runPipelined(const float* in0, const float* in1, float* out0, float* out1, size_t n);
   template <bool Legacy>
   bool pipelinePays();
-  // The schedule a call of n frames runs with (never Auto).
-  Schedule scheduleFor(size_t n) const;
-  // Chooses the frame kernel for the settings just applied and fills in
-  // what its job keeps from call to call.
+  // Chooses the frame kernel for the settings just applied, fills in what
+  // its job keeps from call to call and the calls it runs.
   template <bool Legacy>
   void prepareFrames();
 
@@ -83,13 +93,17 @@ class alignas(64) Engine {
   double outputGain_ = 0;
   bool hardClip_ = false;
   Settings applied_{};
-  std::array<float, kMeters> peaks_{};
+  // The bytes of applied_ before hardClip, and hardClip (2 before the first
+  // settings and while applied_ holds a NaN, so that no call matches).
+  __m128i appliedBits_[3] = {};
+  int appliedClip_ = 2;
+  alignas(16) std::array<float, kMeters> peaks_{};
   std::array<std::atomic<uint32_t>, kMeters> meters_{};
   bool configured_ = false;
   const dsp::CascadeKernels* kernels_;
   bool avx2_;
   FrameKernel frameKernel_ = nullptr;  // null: none for these settings
-  size_t framesBelow_ = 0;             // Auto: the frame kernel for shorter calls
+  size_t frameCallsBelow_ = 0;         // calls of fewer frames run in the frame kernel
   FrameJob frameJob_{};
   std::unique_ptr<ChainScratch> scratch_;
   Schedule schedule_;

@@ -6,8 +6,10 @@
 #include <emmintrin.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "crestline/engine/clip.h"
@@ -45,7 +47,9 @@ inline void updatePeaks(std::array<float, 3>& peaks, __m128d x, __m128d s1, __m1
 struct PeakLanes {
   __m128 p;
   explicit PeakLanes(const std::array<float, 3>& peaks)
-      : p(_mm_setr_ps(peaks[0], peaks[1], peaks[2], 0)) {}
+      : p(_mm_movelh_ps(
+            _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(peaks.data())),
+            _mm_load_ss(&peaks[2]))) {}
   void update(__m128d x, __m128d s1, __m128d s2) {
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const __m128 fx = _mm_cvtpd_ps(_mm_and_pd(x, magnitude));
@@ -63,6 +67,17 @@ struct PeakLanes {
     alignas(16) float v[4];
     _mm_store_ps(v, p);
     peaks = {v[0], v[1], v[2]};
+  }
+  // store, and the same values to the meter words (each word stands alone:
+  // relaxed stores).
+  void publish(std::array<float, 3>& peaks, std::array<std::atomic<uint32_t>, 3>& meters) const {
+    store(peaks);
+    const __m128i w = _mm_castps_si128(p);
+    meters[0].store(static_cast<uint32_t>(_mm_cvtsi128_si32(w)), std::memory_order_relaxed);
+    meters[1].store(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(w, 1))),
+                    std::memory_order_relaxed);
+    meters[2].store(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(w, 2))),
+                    std::memory_order_relaxed);
   }
 };
 

@@ -2,11 +2,11 @@
 
 namespace kestrel::crestline {
 
-FrameKernelChoice SelectFrameKernel(bool legacy, int order1, int order2, bool avx2) {
+FrameKernelChoice SelectFrameKernel(bool legacy, int order1, int factor1, int order2, bool avx2) {
   const bool unrolled = order1 < kUnrolledStageOrders && order2 == 0;
-  return {
-      avx2 ? Avx2FrameKernel(legacy, order1, order2) : BaselineFrameKernel(legacy, order1, order2),
-      unrolled};
+  return {avx2 ? Avx2FrameKernel(legacy, order1, factor1, order2)
+               : BaselineFrameKernel(legacy, order1, factor1, order2),
+          unrolled};
 }
 
 bool ProcessorHasAvx2() {

@@ -7,8 +7,12 @@
 // none per sample.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "dsp/filter/design/stereo_section.h"
 
@@ -19,32 +23,36 @@ inline constexpr int kMaxFrameFactor = 16;
 
 // One stage as the kernel sees it: its up and down filter (one design, an
 // input gain of exactly 1, so the kernel leaves the gain out), the factor
-// (1..kMaxFrameFactor) and the order the filters run.
+// (1..kMaxFrameFactor, also in both lanes of a register) and the order the
+// filters run.
 struct FrameStage {
   dsp::StereoSection* up;
   dsp::StereoSection* down;
   int factor;
   int order;
+  __m128d factorLanes;
 };
 
+// What a kernel keeps from call to call: filled in when the settings change.
 struct FrameJob {
-  const float* in0;
-  const float* in1;
-  float* out0;
-  float* out1;
-  size_t n;
-  double inputGain;
-  double outputGain;
+  __m128d inputGain;  // both lanes
+  __m128d outputGain;
   bool hardClip;
   std::array<FrameStage, 2> stages;
-  std::array<float, 3>* peaks;  // updated in the current class only
+  // Current class only: the peaks, and the meter words the kernel publishes
+  // them to at the end of every call (plain relaxed stores).
+  std::array<float, 3>* peaks;
+  std::array<std::atomic<uint32_t>, 3>* meters;
 };
 
-// Audio thread. Runs job.n frames; the filters' histories and the peaks are
-// read at the start and written back at the end. The inputs of the filters
-// are never subnormal (each carries a tiny offset far above that range), so
-// a gain of 1 changes no bit of them, whatever the host's rounding mode.
-using FrameKernel = void (*)(const FrameJob& job);
+// Audio thread. Runs n frames from in0/in1 to out0/out1; the filters'
+// histories and the peaks are read at the start and written back at the
+// end. The inputs of the filters are never subnormal (each carries a tiny
+// offset far above that range), so a gain of 1 changes no bit of them,
+// whatever the host's rounding mode. The call's pointers travel in
+// registers, not in the job.
+using FrameKernel = void (*)(const FrameJob& job, const float* in0, const float* in1, float* out0,
+                             float* out1, size_t n);
 
 // Stage 1 orders below this (with stage 2 at order 0, the factory programs'
 // usual stage 2) run unrolled with the histories in registers; the others
@@ -58,14 +66,14 @@ struct FrameKernelChoice {
   bool unrolled;
 };
 
-// The kernel for a class and the orders its two stages run (0..64), with
-// VEX-encoded instructions when avx2 is set (call that one only when the
-// processor reports AVX2).
-FrameKernelChoice SelectFrameKernel(bool legacy, int order1, int order2, bool avx2);
+// The kernel for a class, the orders its two stages run (0..64) and stage
+// 1's factor, with VEX-encoded instructions when avx2 is set (call that one
+// only when the processor reports AVX2).
+FrameKernelChoice SelectFrameKernel(bool legacy, int order1, int factor1, int order2, bool avx2);
 
 // The two builds of the kernels (SelectFrameKernel chooses between them).
-FrameKernel BaselineFrameKernel(bool legacy, int order1, int order2);
-FrameKernel Avx2FrameKernel(bool legacy, int order1, int order2);
+FrameKernel BaselineFrameKernel(bool legacy, int order1, int factor1, int order2);
+FrameKernel Avx2FrameKernel(bool legacy, int order1, int factor1, int order2);
 
 // Whether the processor reports AVX2.
 bool ProcessorHasAvx2();

@@ -7,6 +7,7 @@
 
 #include <emmintrin.h>
 
+#include <iterator>
 #include <utility>
 
 #include "crestline/engine/clip.h"
@@ -70,8 +71,8 @@ struct TwoFilters {
 
 }  // namespace
 
-FrameKernel Avx2FrameKernel(bool legacy, int order1, int order2) {
-  return legacy ? pick<true>(order1, order2) : pick<false>(order1, order2);
+FrameKernel Avx2FrameKernel(bool legacy, int order1, int factor1, int order2) {
+  return legacy ? pick<true>(order1, factor1, order2) : pick<false>(order1, factor1, order2);
 }
 
 }  // namespace kestrel::crestline

@@ -1,6 +1,7 @@
 // The frame kernels for the baseline instruction set (SSE2).
 #include <emmintrin.h>
 
+#include <iterator>
 #include <utility>
 
 #include "crestline/engine/clip.h"
@@ -58,8 +59,8 @@ struct TwoFilters {
 
 }  // namespace
 
-FrameKernel BaselineFrameKernel(bool legacy, int order1, int order2) {
-  return legacy ? pick<true>(order1, order2) : pick<false>(order1, order2);
+FrameKernel BaselineFrameKernel(bool legacy, int order1, int factor1, int order2) {
+  return legacy ? pick<true>(order1, factor1, order2) : pick<false>(order1, factor1, order2);
 }
 
 }  // namespace kestrel::crestline

@@ -77,8 +77,10 @@ KERNEL_INLINE __m128d guardOutput(__m128d y, Clear&& clear) {
 }
 
 // A stage whose filters have at most a few sections: the cascades unrolled,
-// both filters' histories in registers from the constructor to store().
-template <bool Legacy, int Order>
+// both filters' histories in registers from load() to store().
+// Factor, when not 0, is the stage's factor at compile time (the loops over
+// the sub-samples unrolled); 0 takes it from the job.
+template <bool Legacy, int Order, int Factor = 0>
 class FixedStage {
  public:
   // Whether lead, step and drain pay: filters with history.
@@ -87,30 +89,23 @@ class FixedStage {
   KERNEL_INLINE explicit FixedStage(const FrameStage& s)
       : up_(s.up),
         down_(s.down),
-        factor_(s.factor),
-        factorLanes_(_mm_set1_pd(static_cast<double>(s.factor))) {
-    eachSection([&](auto i) __attribute__((always_inline)) {
-      upD0_[i] = up_[i].d0;
-      downD0_[i] = down_[i].d0;
-      if constexpr (i < kPairs) {
-        upD1_[i] = up_[i].d1;
-        downD1_[i] = down_[i].d1;
-      }
-    });
+        factor_(Factor > 0 ? Factor : s.factor),
+        factorLanes_(&s.factorLanes) {
     // After sub-sample 0 the up filter's input is the same every time, and
     // so are the first section's products with it.
     if constexpr (kUsed > 0) constant_ = productsOf(up_[kPairs > 0 ? kPairs - 1 : 0], negTiny());
   }
 
+  // Reads both filters' histories, for frame, lead, step and drain (once
+  // reads each filter's itself).
+  KERNEL_INLINE void load() {
+    load(up_, upD0_, upD1_);
+    load(down_, downD0_, downD1_);
+  }
+
   KERNEL_INLINE void store() {
-    eachSection([&](auto i) __attribute__((always_inline)) {
-      up_[i].d0 = upD0_[i];
-      down_[i].d0 = downD0_[i];
-      if constexpr (i < kPairs) {
-        up_[i].d1 = upD1_[i];
-        down_[i].d1 = downD1_[i];
-      }
-    });
+    store(up_, upD0_, upD1_);
+    store(down_, downD0_, downD1_);
   }
 
   // One host-rate frame of both channels: sub-sample 0 carries x × factor,
@@ -119,17 +114,67 @@ class FixedStage {
   // beside the down filter's sub-sample k - 1, whose input is ready by then.
   KERNEL_INLINE __m128d frame(__m128d x) {
     const __m128d tiny = _mm_set1_pd(Stage::tiny());
-    const __m128d u = run(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_);
+    const __m128d u = run(_mm_add_pd(_mm_mul_pd(x, *factorLanes_), tiny), upD0_, upD1_);
     __m128d d = _mm_add_pd(clip(u), tiny);
     // Filters without sections keep no history: the later sub-samples change
     // nothing.
-    if (kUsed == 0 || factor_ == 1) return run(d, downD0_, downD1_);
+    if constexpr (kUsed == 0) return guardClipped(d);
+    if (factor() == 1) return run(d, downD0_, downD1_);
     __m128d next;
     const __m128d out = pairTick<true>(_mm_setzero_pd(), d, next);
-    for (int k = 2; k < factor_; ++k)
-      pairTick<true>(_mm_setzero_pd(), _mm_sub_pd(clip(next), tiny), next);
+    eachLaterSubSample([&](int k) __attribute__((always_inline)) {
+      if (k >= 2) pairTick<true>(_mm_setzero_pd(), _mm_sub_pd(clip(next), tiny), next);
+    });
     run(_mm_sub_pd(clip(next), tiny), downD0_, downD1_);
     return out;
+  }
+
+  // The stage can run a one-frame call through once.
+  static constexpr bool kOnce = true;
+  // The stage for calls of several frames: one for every factor (the
+  // unrolled loops pay little there for their code).
+  using Shared = FixedStage<Legacy, Order>;
+
+  // frame and store for a call of one frame, with the same sequence of
+  // sub-samples per filter: all of the up filter's (its histories then
+  // stored), then the down filter's, so that only one filter's histories
+  // are live at a time. The range checks of the guards that clear histories
+  // are gathered per filter instead of a branch at each; when a lane left
+  // the range, the filter runs its frame again from its histories in memory
+  // through lead or drain, whose guards clear them as they go.
+  KERNEL_INLINE __m128d once(__m128d x) {
+    const __m128d tiny = _mm_set1_pd(Stage::tiny());
+    const __m128d in = _mm_add_pd(_mm_mul_pd(x, *factorLanes_), tiny);
+    if constexpr (kUsed == 0) {
+      const __m128d u = guard(in, upD0_, upD1_);
+      return guardClipped(_mm_add_pd(clip(u), tiny));
+    } else {
+      load(up_, upD0_, upD1_);
+      __m128d keep = allLanes();
+      pending_[0] = _mm_add_pd(clip(runOnce<false>(in, upD0_, upD1_, keep)), tiny);
+      eachLaterSubSample([&](int k) __attribute__((always_inline)) {
+        pending_[k] = _mm_sub_pd(clip(runOnce<true>(negTiny(), upD0_, upD1_, keep)), tiny);
+      });
+      if (!Legacy && __builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
+        reload(up_, upD0_, upD1_);
+        factorLanes_ = opaque(factorLanes_);
+        lead(opaque(x));
+      }
+      store(up_, upD0_, upD1_);
+      // Read after the up filter's stores: never live during its sub-samples.
+      load(down_, downD0_, downD1_);
+      keep = allLanes();
+      __m128d out = runOnce<false>(pending_[0], downD0_, downD1_, keep);
+      eachLaterSubSample([&](int k) __attribute__((always_inline)) {
+        runOnce<false>(pending_[k], downD0_, downD1_, keep);
+      });
+      if (!Legacy && __builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
+        reload(down_, downD0_, downD1_);
+        out = drain();
+      }
+      store(down_, downD0_, downD1_);
+      return out;
+    }
   }
 
   // The same sub-samples with the down filter one frame behind the up
@@ -141,12 +186,12 @@ class FixedStage {
   // two a frame apart, neither waits for the other.
   KERNEL_INLINE void lead(__m128d x) {
     const __m128d tiny = _mm_set1_pd(Stage::tiny());
-    __m128d u = run(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), upD0_, upD1_);
+    __m128d u = run(_mm_add_pd(_mm_mul_pd(x, *factorLanes_), tiny), upD0_, upD1_);
     pending_[0] = _mm_add_pd(clip(u), tiny);
-    for (int k = 1; k < factor_; ++k) {
+    eachLaterSubSample([&](int k) __attribute__((always_inline)) {
       u = runConstant();
       pending_[k] = _mm_sub_pd(clip(u), tiny);
-    }
+    });
   }
 
   // Between lead and the steps, and between the steps and drain: both
@@ -178,18 +223,19 @@ class FixedStage {
     const __m128d tiny = _mm_set1_pd(Stage::tiny());
     __m128d u;
     const __m128d out =
-        tick(TwoFilters::join(_mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny), pending_[0]), u);
+        tick(TwoFilters::join(_mm_add_pd(_mm_mul_pd(x, *factorLanes_), tiny), pending_[0]), u);
     pending_[0] = _mm_add_pd(clip(u), tiny);
-    for (int k = 1; k < factor_; ++k) {
+    eachLaterSubSample([&](int k) __attribute__((always_inline)) {
       tick(TwoFilters::join(negTiny(), pending_[k]), u);
       pending_[k] = _mm_sub_pd(clip(u), tiny);
-    }
+    });
     return out;
   }
 
   KERNEL_INLINE __m128d drain() {
     const __m128d out = run(pending_[0], downD0_, downD1_);
-    for (int k = 1; k < factor_; ++k) run(pending_[k], downD0_, downD1_);
+    eachLaterSubSample([&](int k)
+                           __attribute__((always_inline)) { run(pending_[k], downD0_, downD1_); });
     return out;
   }
 
@@ -201,6 +247,46 @@ class FixedStage {
   using Histories = __m128d[kSlots];
 
   static KERNEL_INLINE __m128d negTiny() { return _mm_set1_pd(-Stage::tiny()); }
+  static KERNEL_INLINE __m128d allLanes() { return _mm_castsi128_pd(_mm_set1_epi64x(-1)); }
+
+  static KERNEL_INLINE void load(const dsp::StereoSection* f, Histories& d0, Histories& d1) {
+    eachSection([&](auto i) __attribute__((always_inline)) {
+      d0[i] = f[i].d0;
+      if constexpr (i < kPairs) d1[i] = f[i].d1;
+    });
+  }
+  // load for the second try of a frame: the optimiser is not to share the
+  // first try's values with it (which would keep them live until the check).
+  static KERNEL_INLINE void reload(const dsp::StereoSection* f, Histories& d0, Histories& d1) {
+    asm("" : "+r"(f));
+    load(f, d0, d1);
+  }
+  static KERNEL_INLINE __m128d opaque(__m128d x) {
+    asm("" : "+x"(x));
+    return x;
+  }
+  static KERNEL_INLINE const __m128d* opaque(const __m128d* p) {
+    asm("" : "+r"(p));
+    return p;
+  }
+  static KERNEL_INLINE void store(dsp::StereoSection* f, const Histories& d0, const Histories& d1) {
+    eachSection([&](auto i) __attribute__((always_inline)) {
+      f[i].d0 = d0[i];
+      if constexpr (i < kPairs) f[i].d1 = d1[i];
+    });
+  }
+
+  // The guard of a filter without sections on clip(v) ± tiny, v out of a
+  // guard: v is finite and at most 10000 in magnitude, so the clamp's
+  // result is at most a rounding or two above 1 in magnitude in any rounding
+  // mode and the range check always passes.
+  static KERNEL_INLINE __m128d guardClipped(__m128d y) {
+    if constexpr (Legacy) {
+      return y;
+    } else {
+      return floorSmall(magnitude(y), y);
+    }
+  }
 
   // The coefficients, read as memory operands where they are used: hidden
   // from the optimiser at every sub-sample, the pointer keeps them from
@@ -217,6 +303,20 @@ class FixedStage {
     downFrom<kUsed>(f);
   }
 
+  // Calls f(k) for the sub-samples k = 1 .. factor() - 1 in order, unrolled
+  // for a factor known at compile time.
+  template <class F>
+  KERNEL_INLINE void eachLaterSubSample(F&& f) const {
+    if constexpr (Factor > 0) {
+      [&]<int... K>(std::integer_sequence<int, K...>) __attribute__((always_inline)) {
+        (f(K + 1), ...);
+      }
+      (std::make_integer_sequence<int, Factor - 1>{});
+    } else {
+      for (int k = 1; k < factor_; ++k) f(k);
+    }
+  }
+
   // One sample through the cascade and the guard.
   KERNEL_INLINE __m128d run(__m128d x, Histories& d0, Histories& d1) {
     const dsp::StereoSection* c = design();
@@ -225,6 +325,28 @@ class FixedStage {
     });
     if constexpr (kOdd) x = firstOrder(c[kPairs], productsOf(c[kPairs], x), d0[kPairs]);
     return guard(x, d0, d1);
+  }
+
+  // One sample through the cascade (Constant: the up filter's constant
+  // input, x unused) and the guard, its range check gathered in keep.
+  template <bool Constant>
+  KERNEL_INLINE __m128d runOnce(__m128d x, Histories& d0, Histories& d1, __m128d& keep) {
+    const dsp::StereoSection* c = design();
+    downFrom<kPairs>([&](auto i) __attribute__((always_inline)) {
+      const Products p = Constant && i == kPairs - 1 ? constant_ : productsOf(c[i], x);
+      x = section(c[i], p, d0[i], d1[i]);
+    });
+    if constexpr (kOdd) {
+      const Products p = Constant && kPairs == 0 ? constant_ : productsOf(c[kPairs], x);
+      x = firstOrder(c[kPairs], p, d0[kPairs]);
+    }
+    if constexpr (Legacy || kUsed == 0) {
+      return guard(x, d0, d1);
+    } else {
+      const __m128d m = magnitude(x);
+      keep = _mm_and_pd(keep, inRange(m));
+      return floorSmall(m, x);
+    }
   }
 
   // The up filter's constant-input sub-sample (negTiny(), whose first-section
@@ -321,8 +443,12 @@ class FixedStage {
 
   dsp::StereoSection* up_;
   dsp::StereoSection* down_;
+  KERNEL_INLINE int factor() const { return Factor > 0 ? Factor : factor_; }
+
   int factor_;
-  __m128d factorLanes_;
+  // Read where used: a one-frame call reads stage 2's only after stage 1's
+  // stores (which could alias it), so it is never live across them.
+  const __m128d* factorLanes_;
   Products constant_{};
   Histories upD0_, upD1_, downD0_, downD1_;
   __m128d pending_[kMaxFrameFactor];
@@ -342,6 +468,9 @@ template <bool Legacy>
 class LoopStage {
  public:
   static constexpr bool kLags = false;
+  // Its guards clear histories in memory at once: no second try of a frame.
+  static constexpr bool kOnce = false;
+  using Shared = LoopStage;
   KERNEL_INLINE void lead(__m128d) {}
   KERNEL_INLINE void pack() {}
   KERNEL_INLINE void unpack() {}
@@ -354,11 +483,12 @@ class LoopStage {
         pairs_(s.order / 2),
         odd_(s.order % 2 != 0),
         factor_(s.factor),
-        factorLanes_(_mm_set1_pd(static_cast<double>(s.factor))) {
+        factorLanes_(s.factorLanes) {
     const int first = odd_ && pairs_ == 0 ? 0 : pairs_ - 1;
     constant_ = productsOf(up_[first], _mm_set1_pd(-Stage::tiny()));
   }
 
+  KERNEL_INLINE void load() {}
   KERNEL_INLINE void store() {}
 
   KERNEL_INLINE __m128d frame(__m128d x) {
@@ -438,67 +568,130 @@ class LoopStage {
 };
 
 template <bool Legacy, class First, class Second>
-KERNEL_INLINE void runChain(const FrameJob& job) {
+KERNEL_INLINE void runChain(const FrameJob& job, const float* in0, const float* in1, float* out0,
+                            float* out1, size_t n) {
   First first(job.stages[0]);
   Second second(job.stages[1]);
-  const __m128d inputGain = _mm_set1_pd(job.inputGain);
-  const __m128d outputGain = _mm_set1_pd(job.outputGain);
+  first.load();
+  second.load();
+  const __m128d inputGain = job.inputGain;
+  const __m128d outputGain = job.outputGain;
   PeakLanes peaks(*job.peaks);
   // Frame i's second stage, peaks and output, after its first stage.
   const auto finish = [&](size_t i, __m128d x, __m128d s1) __attribute__((always_inline)) {
     const __m128d s2 = second.frame(s1);
     if constexpr (!Legacy) peaks.update(x, s1, s2);
-    frameOutput(job.out0, job.out1, i, s2, job.hardClip, outputGain);
+    frameOutput(out0, out1, i, s2, job.hardClip, outputGain);
   };
   bool lagged = false;
-  if constexpr (First::kLags) lagged = job.n > 1;
+  if constexpr (First::kLags) lagged = n > 1;
   if (lagged) {
-    __m128d x = frameInput(job.in0, job.in1, 0, inputGain);
+    __m128d x = frameInput(in0, in1, 0, inputGain);
     first.lead(x);
     first.pack();
-    for (size_t i = 1; i < job.n; ++i) {
-      const __m128d next = frameInput(job.in0, job.in1, i, inputGain);
+    for (size_t i = 1; i < n; ++i) {
+      const __m128d next = frameInput(in0, in1, i, inputGain);
       finish(i - 1, x, first.step(next));
       x = next;
     }
     first.unpack();
-    finish(job.n - 1, x, first.drain());
+    finish(n - 1, x, first.drain());
   } else {
-    for (size_t i = 0; i < job.n; ++i) {
-      const __m128d x = frameInput(job.in0, job.in1, i, inputGain);
+    for (size_t i = 0; i < n; ++i) {
+      const __m128d x = frameInput(in0, in1, i, inputGain);
       finish(i, x, first.frame(x));
     }
   }
   first.store();
   second.store();
-  if constexpr (!Legacy) peaks.store(*job.peaks);
+  if constexpr (!Legacy) peaks.publish(*job.peaks, *job.meters);
+}
+
+// A call of one frame with both stages unrolled: the histories in
+// registers and no branch per guard in the common case (FixedStage::once).
+template <bool Legacy, class First, class Second>
+KERNEL_INLINE void runOneFrame(const FrameJob& job, const float* in0, const float* in1, float* out0,
+                               float* out1) {
+  First first(job.stages[0]);
+  Second second(job.stages[1]);
+  const __m128d x = frameInput(in0, in1, 0, job.inputGain);
+  const __m128d s1 = first.once(x);
+  const __m128d s2 = second.once(s1);
+  if constexpr (!Legacy) {
+    PeakLanes peaks(*job.peaks);
+    peaks.update(x, s1, s2);
+    peaks.publish(*job.peaks, *job.meters);
+  }
+  frameOutput(out0, out1, 0, s2, job.hardClip, job.outputGain);
 }
 
 template <bool Legacy, class First, class Second>
-void chain(const FrameJob& job) {
-  runChain<Legacy, First, Second>(job);
+__attribute__((noinline)) void frames(const FrameJob& job, const float* in0, const float* in1,
+                                      float* out0, float* out1, size_t n) {
+  runChain<Legacy, First, Second>(job, in0, in1, out0, out1, n);
+}
+
+template <bool Legacy, class First, class Second>
+void chain(const FrameJob& job, const float* in0, const float* in1, float* out0, float* out1,
+           size_t n) {
+  if constexpr (First::kOnce && Second::kOnce) {
+    if (n == 1) return runOneFrame<Legacy, First, Second>(job, in0, in1, out0, out1);
+  }
+  frames<Legacy, typename First::Shared, Second>(job, in0, in1, out0, out1, n);
 }
 
 constexpr int kFixedOrders = kUnrolledStageOrders;
 
+// Stage 1 factors with one-frame kernels of their own (the loops over the
+// sub-samples unrolled): the factory programs' factors at unrolled orders.
+// Each costs a one-frame kernel per order and class; the other factors share
+// one, and calls of several frames share one for every factor.
+constexpr int kFixedFactors[] = {2, 4};
+constexpr int kFactorKinds = 1 + int(std::size(kFixedFactors));
+
 template <bool Legacy>
 struct KernelTable {
-  // [stage 1 order, or kFixedOrders for the loop][stage 2: order 0, loop]
-  FrameKernel k[kFixedOrders + 1][2];
+  // [stage 1 order, or kFixedOrders for the loop][stage 1 factor: kFixedFactors[f - 1], or any
+  // other for 0][stage 2: order 0, loop]
+  FrameKernel k[kFixedOrders + 1][kFactorKinds][2];
   constexpr KernelTable() : k{} {
     [&]<int... O>(std::integer_sequence<int, O...>) {
-      ((k[O][0] = &chain<Legacy, FixedStage<Legacy, O>, FixedStage<Legacy, 0>>,
-        k[O][1] = &chain<Legacy, FixedStage<Legacy, O>, LoopStage<Legacy>>),
+      ((k[O][0][0] = &chain<Legacy, FixedStage<Legacy, O>, FixedStage<Legacy, 0>>,
+        k[O][0][1] = &chain<Legacy, FixedStage<Legacy, O>, LoopStage<Legacy>>),
        ...);
     }
     (std::make_integer_sequence<int, kFixedOrders>{});
-    k[kFixedOrders][0] = &chain<Legacy, LoopStage<Legacy>, FixedStage<Legacy, 0>>;
-    k[kFixedOrders][1] = &chain<Legacy, LoopStage<Legacy>, LoopStage<Legacy>>;
+    // A factor of its own only where a one-frame call runs unrolled: stage 1
+    // with sections, stage 2 at order 0.
+    [&]<int... O>(std::integer_sequence<int, O...>) {
+      ((k[O + 1][1][0] =
+            &chain<Legacy, FixedStage<Legacy, O + 1, kFixedFactors[0]>, FixedStage<Legacy, 0>>,
+        k[O + 1][2][0] =
+            &chain<Legacy, FixedStage<Legacy, O + 1, kFixedFactors[1]>, FixedStage<Legacy, 0>>),
+       ...);
+    }
+    (std::make_integer_sequence<int, kFixedOrders - 1>{});
+    for (int o = 0; o <= kFixedOrders; ++o) {
+      for (int f = 0; f < kFactorKinds; ++f) {
+        if (o == kFixedOrders) {
+          k[o][f][0] = &chain<Legacy, LoopStage<Legacy>, FixedStage<Legacy, 0>>;
+          k[o][f][1] = &chain<Legacy, LoopStage<Legacy>, LoopStage<Legacy>>;
+        } else if (f > 0) {
+          if (o == 0) k[o][f][0] = k[o][0][0];
+          k[o][f][1] = k[o][0][1];
+        }
+      }
+    }
   }
 };
 
 template <bool Legacy>
-FrameKernel pick(int order1, int order2) {
+FrameKernel pick(int order1, int factor1, int order2) {
   static constexpr KernelTable<Legacy> table;
-  return table.k[order1 < kFixedOrders ? order1 : kFixedOrders][order2 == 0 ? 0 : 1];
+  int f = 0;
+  // Order 0 has no sub-samples to unroll.
+  for (int i = 0; i < kFactorKinds - 1; ++i) {
+    if (order1 > 0 && factor1 == kFixedFactors[i]) f = i + 1;
+  }
+  return table.k[order1 < kFixedOrders ? order1 : kFixedOrders][f][order2 == 0 ? 0 : 1];
 }

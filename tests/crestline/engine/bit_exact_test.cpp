@@ -276,7 +276,8 @@ TEST(EngineBitExact, LongAndChangingBlocks) {
 
 // Every frame kernel: stage 1 orders 0 to 8 (unrolled, histories in
 // registers) and above (the loop over sections), stage 2 at order 0 or in
-// the loop, odd and even orders, factors 1, odd and 16; with one-frame calls
+// the loop, odd and even orders, factors 1, 2 and 4 (stage 1 kernels of
+// their own for one-frame calls), odd and 16; with one-frame calls
 // (both stages frame by frame), two-frame calls (the lagged first stage with
 // no step between its lead and drain) and longer ones, for both instruction
 // sets and both classes.
@@ -285,12 +286,12 @@ TEST(EngineBitExact, EveryFrameKernel) {
   const std::vector<size_t> lengths = {1, 2, 1, 3, 17, 1, 0, 64, 2, 150, 1, 5};
   const Path frames[] = {{dsp::KernelChoice::Best, Schedule::Frames, "frames"},
                          {dsp::KernelChoice::Baseline, Schedule::Frames, "frames"}};
-  const double factors[] = {1, 3, 16, 4};
+  const double factors[] = {1, 3, 16, 4, 2};
   for (const Path& path : frames) {
     for (int order1 = 0; order1 <= 11; ++order1) {
       for (const std::array<double, 2> stage2 : {std::array{1.0, 0.0}, std::array{3.0, 5.0}}) {
         const std::array<double, 9> plain = {
-            1, factors[order1 % 4], double(order1), 97, stage2[0], stage2[1], 90, -1, 0};
+            1, factors[order1 % 5], double(order1), 97, stage2[0], stage2[1], 90, -1, 0};
         for (bool legacy : {false, true}) {
           ASSERT_TRUE(session(plain, 48000, legacy, false, 12, 0, 500 + order1,
                               "order " + std::to_string(order1), tally, path, lengths));
