@@ -70,13 +70,17 @@ void moduleProcess(benchmark::State& state) {
   for (auto& channel : buf.in)
     for (float& x : channel) x = noise(rng);
   vst3::ProcessData* data = buf.data();
-  if (inst.a().process(inst.audio(), data) != vst3::kResultOk) {
+  // Taken once, as a host keeps it: asking for the interface on every call
+  // would time a query and a release (two atomic counts) with each block.
+  vst3::IAudioProcessor* const processor = inst.audio();
+  const auto process = processor->lpVtbl->process;
+  if (process(processor, data) != vst3::kResultOk) {
     state.SkipWithError("process failed");
     return;
   }
   const double start = threadSeconds();
   for (auto _ : state) {
-    inst.a().process(inst.audio(), data);
+    process(processor, data);
     benchmark::DoNotOptimize(buf.out[0].data());
     benchmark::ClobberMemory();
   }
