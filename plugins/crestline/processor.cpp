@@ -86,6 +86,12 @@ const Settings& SettingsCache::From(const ControlArray& controls) {
   return settings_;
 }
 
+void SettingsCache::remake(const ControlArray& controls, uint64_t changes) {
+  From(controls);
+  changes_ = changes;
+  countValid_ = true;
+}
+
 namespace {
 
 // ProcessAudio for nine controls that are all present; `settings` gives the
