@@ -181,20 +181,20 @@ class componentImpl final : public InstanceCore {
   // How a process call ended: Process makes its Error from it, the host's
   // call only asks whether it is `done`.
   enum class processOutcome : uint8_t { done, nilData, notSetUp, unsupportedSampleSize };
-  // The whole process call, inline in both.
-  processOutcome process(vst3::ProcessData* data);
+  // The whole process call, inline in both (defined with them).
+  [[gnu::always_inline]] inline processOutcome process(vst3::ProcessData* data);
 
   // The process call's steps.
   // After the block: zeroes host output buses that no processor call wrote.
   void silenceUnmappedOutputs(processState& st, vst3::ProcessData* data);
   // Everything of a call after the context's set-up, for calls the lean path
   // does not take; `events` and `queues` are the host's list counts.
+  [[gnu::noinline]] void processBlock(processState& st, vst3::ProcessData* data, int32_t events,
+                                      int32_t queues);
   // processBlock for a call that brings `events` (positive) input events:
   // counts the parameter changes, out of line, so that the usual call keeps
   // no count through its own calls.
   [[gnu::noinline]] void processEvents(processState& st, vst3::ProcessData* data, int32_t events);
-  [[gnu::noinline]] void processBlock(processState& st, vst3::ProcessData* data, int32_t events,
-                                      int32_t queues);
   // Appends the host's `count` note events to the (emptied) block list.
   void collectEvents(processState& st, vst3::IEventList* list, int32_t count);
   // Fills the change slots from the host's `queues` queues.

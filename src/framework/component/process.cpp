@@ -258,8 +258,7 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
 // Inline in both entry points below: the host's, which returns only whether
 // the call was done (no Error to make, return through memory and destroy on
 // every block), and Process, which makes the Error.
-[[gnu::always_inline]] inline componentImpl::processOutcome componentImpl::process(
-    vst3::ProcessData* data) {
+inline componentImpl::processOutcome componentImpl::process(vst3::ProcessData* data) {
   if (data == nullptr) return processOutcome::nilData;
   if (!processing_.load()) {
     // A host that is late with setProcessing(true) plays what it gets back.
