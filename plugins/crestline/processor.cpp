@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "core/format.h"
@@ -86,6 +87,12 @@ const Settings& SettingsCache::From(const ControlArray& controls) {
   return settings_;
 }
 
+void SettingsCache::remake(const ControlArray& controls, uint64_t changes) {
+  From(controls);
+  changes_ = changes;
+  countValid_ = true;
+}
+
 namespace {
 
 // ProcessAudio for nine controls that are all present; `settings` gives the
@@ -123,10 +130,13 @@ void processWithControls(Engine* engine, process::Context& ctx, SettingsOf&& set
 // no call but the engine's, so that nothing but the caller's own values has
 // to outlive it.
 inline void processCall(Engine* engine, process::Context& ctx, const Settings& settings) {
+  // Two channels each way, compared as end pointers: the sizes would be
+  // computed, and the ends kept, beside the data pointers the call needs.
+  const process::Channel* in = ctx.Input.data();
+  const process::Channel* out = ctx.Output.data();
   if (engine != nullptr && ctx.channelsHoldNumSamples && ctx.hasNumSamples &&
-      ctx.Input.size() == 2 && ctx.Output.size() == 2) [[likely]] {
-    const process::Channel* in = ctx.Input.data();
-    const process::Channel* out = ctx.Output.data();
+      in + 2 == std::to_address(ctx.Input.end()) && out + 2 == std::to_address(ctx.Output.end()))
+      [[likely]] {
     const size_t n = ctx.numSamples > 0 ? static_cast<size_t>(ctx.numSamples) : 0;
     engine->Process(settings, in[0].data(), in[1].data(), out[0].data(), out[1].data(), n);
     return;

@@ -55,15 +55,17 @@ class SettingsCache {
   // this call) is `changes`: while the count is the one of the last call the
   // values are not read at all.
   const Settings& From(const ControlArray& controls, uint64_t changes) {
-    if (changes != changes_ || !countValid_) {
-      From(controls);
-      changes_ = changes;
-      countValid_ = true;
+    if (changes != changes_ || !countValid_) [[unlikely]] {
+      remake(controls, changes);
     }
     return settings_;
   }
 
  private:
+  // From(controls) for the count `changes`, out of line: the caller keeps
+  // nothing of it through the call.
+  [[gnu::noinline]] void remake(const ControlArray& controls, uint64_t changes);
+
   std::array<uint64_t, kControlCount> normalized_{};
   Settings settings_{};
   uint64_t changes_ = 0;

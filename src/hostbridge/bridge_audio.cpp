@@ -81,7 +81,7 @@ tresult BridgeAudioProcess(uintptr_t handle, vst3::ProcessData* data) {
   return contained("BridgeAudioProcess", kResultOk, [&] {
     componentWrapper* e = lookupComponent(handle);
     if (e == nullptr) return kResultFalse;
-    return toResult(e->component()->Process(data));
+    return e->component()->ProcessForHost(data) ? kResultOk : kResultFalse;
   });
 }
 

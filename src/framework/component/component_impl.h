@@ -99,6 +99,7 @@ class componentImpl final : public InstanceCore {
   double NormalizedParamToPlain(uint32_t id, double value) override;
   double PlainParamToNormalized(uint32_t id, double value) override;
   Error Process(vst3::ProcessData* data) override;
+  bool ProcessForHost(vst3::ProcessData* data) override;
   Error SetActive(bool state) override;
   Error SetProcessing(bool state) override;
   Error SetBusArrangements(std::span<const uint64_t> inputs,
@@ -177,6 +178,12 @@ class componentImpl final : public InstanceCore {
   [[gnu::noinline, gnu::cold]] void traceProcess(const vst3::ProcessData& data);
   Result<uint64_t> arrangement(int32_t direction, int32_t index) const;
 
+  // How a process call ended: Process makes its Error from it, the host's
+  // call only asks whether it is `done`.
+  enum class processOutcome : uint8_t { done, nilData, notSetUp, unsupportedSampleSize };
+  // The whole process call, inline in both (defined with them).
+  [[gnu::always_inline]] inline processOutcome process(vst3::ProcessData* data);
+
   // The process call's steps.
   // After the block: zeroes host output buses that no processor call wrote.
   void silenceUnmappedOutputs(processState& st, vst3::ProcessData* data);
@@ -184,6 +191,10 @@ class componentImpl final : public InstanceCore {
   // does not take; `events` and `queues` are the host's list counts.
   [[gnu::noinline]] void processBlock(processState& st, vst3::ProcessData* data, int32_t events,
                                       int32_t queues);
+  // processBlock for a call that brings `events` (positive) input events:
+  // counts the parameter changes, out of line, so that the usual call keeps
+  // no count through its own calls.
+  [[gnu::noinline]] void processEvents(processState& st, vst3::ProcessData* data, int32_t events);
   // Appends the host's `count` note events to the (emptied) block list.
   void collectEvents(processState& st, vst3::IEventList* list, int32_t count);
   // Fills the change slots from the host's `queues` queues.

@@ -56,7 +56,7 @@ class factoryPrograms {
   // unless the block's own changes select a program.
   // The test for a pending selection is inline: there is none in nearly
   // every block.
-  void applyPending(const process::ParameterChange* changes, int64_t count) {
+  [[gnu::always_inline]] void applyPending(const process::ParameterChange* changes, int64_t count) {
     if ((selection_.load() & kPendingMask) != 0) applySelection(changes, count);
   }
 

@@ -90,6 +90,12 @@ class InstanceCore {
   virtual double NormalizedParamToPlain(uint32_t id, double value) = 0;
   virtual double PlainParamToNormalized(uint32_t id, double value) = 0;
   virtual Error Process(vst3::ProcessData* data) = 0;
+  // Audio thread. The process call as the host sees it: true when Process
+  // would have returned no error. The bridge makes this call on every block,
+  // and the framework's component answers it without an Error to make and
+  // destroy. Every core gives its own, so that the bridge's call is a plain
+  // one.
+  virtual bool ProcessForHost(vst3::ProcessData* data) = 0;
   virtual Error SetActive(bool state) = 0;
   virtual Error SetProcessing(bool state) = 0;
   virtual Error SetBusArrangements(std::span<const uint64_t> inputs,

@@ -255,60 +255,101 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
 
 }  // namespace
 
-Error componentImpl::Process(vst3::ProcessData* data) {
-  if (data == nullptr) return ErrNilProcessData;
+// Inline in both entry points below: the host's, which returns only whether
+// the call was done (no Error to make, return through memory and destroy on
+// every block), and Process, which makes the Error.
+inline componentImpl::processOutcome componentImpl::process(vst3::ProcessData* data) {
+  if (data == nullptr) return processOutcome::nilData;
   if (!processing_.load()) {
     // A host that is late with setProcessing(true) plays what it gets back.
     silenceAllOutputs(*data);
-    return {};
+    return processOutcome::done;
   }
   // Process calls of one instance never overlap: the audio thread owns the
   // state's hot path.
   auto guard = state_.readAsOwner();
-  if (!guard) return ErrProcessingNotSetUp;
+  if (!guard) return processOutcome::notSetUp;
   // The observer's record is made out of line: nothing of it is read in the
   // usual call.
   if (hostCallObserver_ != nullptr) [[unlikely]] {
     traceProcess(*data);
   }
-  if (data->symbolicSampleSize != vst3::kSample32) return ErrUnsupportedSampleSize;
+  if (data->symbolicSampleSize != vst3::kSample32) return processOutcome::unsupportedSampleSize;
 
   processState& st = *guard;
   process::Context& ctx = st.ctx;
   const size_t len = static_cast<size_t>(std::max<int32_t>(data->numSamples, 0));
   ctx.SampleRate = sampleRate();
   ctx.ResetCounters();
-  ctx.eventBuffer.ClearAll();
   ctx.numSamples = static_cast<int64_t>(len);
   ctx.hasNumSamples = true;
+  ctx.eventBuffer.ClearAll();
   // The transport's reader is set by the full path, which the usual call
   // always follows; outside a chunk its offset is 0 (a chunk restores it).
   ctx.transportSource = data->processContext;
   ctx.transportReady = false;
 
-  // The host's lists are counted once, here; the full path reads them from
-  // these counts.
+  // The host's lists are counted once, here (events first); the full path
+  // reads them from these counts. A call that brings any goes there at once,
+  // so that no count is kept through the rest of the usual call; the full
+  // path reads nothing of a list whose count is not positive, so those pass 0.
   const int32_t events = data->inputEvents != nullptr ? getEventCount(data->inputEvents) : 0;
+  if (events > 0) [[unlikely]] {
+    processEvents(st, data, events);
+    return processOutcome::done;
+  }
   const int32_t queues = data->inputParameterChanges != nullptr
                              ? getParameterChangeCount(data->inputParameterChanges)
                              : 0;
+  if (queues > 0) {
+    processBlock(st, data, 0, queues);
+    return processOutcome::done;
+  }
   // The usual call: no events in, no parameter changes, no note output to
   // send, and the buses of the last call, all of them mapped. It needs only
   // the program check and the audio routine; everything else runs out of
   // line, so that this path keeps its values in registers.
-  if (events <= 0 && queues <= 0 && st.usualBuses &&
+  // The length is read back from the context rather than kept through the
+  // host's calls above.
+  if (st.usualBuses &&
       (data->outputEvents == nullptr || st.noteOutputBus == nullptr ||
        !st.noteOutputBus->Active()) &&
       st.usualActivity == st.buses->ActivityChanges()) {
-    if (sameHostBuses(st.inputMapping, ctx.Input, data->inputs, data->numInputs, len) &&
-        sameHostBuses(st.outputMapping, ctx.Output, data->outputs, data->numOutputs, len)) {
+    const auto length = static_cast<size_t>(ctx.numSamples);
+    if (sameHostBuses(st.inputMapping, ctx.Input, data->inputs, data->numInputs, length) &&
+        sameHostBuses(st.outputMapping, ctx.Output, data->outputs, data->numOutputs, length)) {
       if (programs_) programs_->applyPending(nullptr, 0);  // no changes to read
       processor_->ProcessAudio(ctx);
-      return {};
+      return processOutcome::done;
     }
   }
-  processBlock(st, data, events, queues);
+  processBlock(st, data, 0, 0);
+  return processOutcome::done;
+}
+
+bool componentImpl::ProcessForHost(vst3::ProcessData* data) {
+  return process(data) == processOutcome::done;
+}
+
+Error componentImpl::Process(vst3::ProcessData* data) {
+  switch (process(data)) {
+    case processOutcome::done:
+      return {};
+    case processOutcome::nilData:
+      return ErrNilProcessData;
+    case processOutcome::notSetUp:
+      return ErrProcessingNotSetUp;
+    case processOutcome::unsupportedSampleSize:
+      return ErrUnsupportedSampleSize;
+  }
   return {};
+}
+
+void componentImpl::processEvents(processState& st, vst3::ProcessData* data, int32_t events) {
+  const int32_t queues = data->inputParameterChanges != nullptr
+                             ? getParameterChangeCount(data->inputParameterChanges)
+                             : 0;
+  processBlock(st, data, events, queues);
 }
 
 void componentImpl::traceProcess(const vst3::ProcessData& data) {

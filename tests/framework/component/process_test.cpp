@@ -73,6 +73,25 @@ TEST(ComponentProcess, ValidationAndTheStoppedState) {
   EXPECT_EQ(b.out[0][0], 0.0f);  // ... and the host hears silence
 }
 
+// The host's entry answers as Process does, without the Error: refused for
+// null data and 64-bit samples, done for a stopped instance (silence) and for
+// a block the processor ran.
+TEST(ComponentProcess, TheHostsCallAnswersAsProcessDoes) {
+  rig r;
+  (void)r.comp->Initialize(nullptr);
+  stereoBlock b(64);
+  EXPECT_FALSE(r.comp->ProcessForHost(nullptr));
+  EXPECT_TRUE(r.comp->ProcessForHost(b.data()));
+  EXPECT_TRUE(r.proc->chunks.empty());
+  (void)r.comp->SetProcessing(true);
+  vst3::ProcessData* wide = b.data();
+  wide->symbolicSampleSize = vst3::kSample64;
+  EXPECT_FALSE(r.comp->ProcessForHost(wide));
+  EXPECT_TRUE(r.proc->chunks.empty());
+  EXPECT_TRUE(r.comp->ProcessForHost(b.data()));
+  EXPECT_EQ(r.proc->chunks.size(), 1u);
+}
+
 TEST(ComponentProcess, MapsBusesAndRejectsMismatchedOnes) {
   rig r;
   r.start();
