@@ -268,23 +268,12 @@ void Engine::prepareFrames() {
   }
 }
 
-// The check runs on every call: three 16-byte compares of the bits instead of
-// member by member (equal bits are equal values unless a NaN is among them,
-// and the image never matches then). The layout below is what it compares: a
-// member added to Settings must be added to the check.
+// The layout Engine::sameBits compares (a member added to Settings must be
+// added to the check).
 static_assert(offsetof(Settings, inputGain) == 0 && offsetof(Settings, stages) == 8 &&
               sizeof(StageSettings) == 16 && offsetof(StageSettings, order) == 4 &&
               offsetof(StageSettings, bandwidth) == 8 && offsetof(Settings, outputGain) == 40 &&
               offsetof(Settings, hardClip) == 48 && sizeof(Settings) == 56);
-
-bool Engine::sameBits(const Settings& s) const {
-  const auto* p = reinterpret_cast<const __m128i*>(&s);
-  const __m128i e =
-      _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(p), appliedBits_[0]),
-                                  _mm_cmpeq_epi8(_mm_loadu_si128(p + 1), appliedBits_[1])),
-                    _mm_cmpeq_epi8(_mm_loadu_si128(p + 2), appliedBits_[2]));
-  return _mm_movemask_epi8(e) == 0xFFFF && int{s.hardClip} == appliedClip_;
-}
 
 void Engine::processChanged(const Settings& settings, const float* in0, const float* in1,
                             float* out0, float* out1, size_t n) {
@@ -328,17 +317,6 @@ void Engine::processOther(const float* in0, const float* in1, float* out0, float
       meters_[k].store(std::bit_cast<uint32_t>(peaks_[k]), std::memory_order_relaxed);
     }
   }
-}
-
-// The common call (settings as last time, a call the frame kernel runs) is a
-// straight line to the kernel, which publishes the meters itself.
-void Engine::Process(const Settings& settings, const float* in0, const float* in1, float* out0,
-                     float* out1, size_t n) {
-  if (!sameBits(settings)) [[unlikely]]
-    return processChanged(settings, in0, in1, out0, out1, n);
-  if (n < frameCallsBelow_) [[likely]]
-    return frameKernel_(frameJob_, in0, in1, out0, out1, n);
-  processOther(in0, in1, out0, out1, n);
 }
 
 }  // namespace kestrel::crestline

@@ -44,9 +44,17 @@ class alignas(64) Engine {
 
   // Audio thread. Brings the settings up to date (a stage is rebuilt only
   // when its own settings changed), then runs `frames` stereo frames from
-  // in0/in1 to out0/out1 and publishes the meters.
+  // in0/in1 to out0/out1 and publishes the meters. The common call (settings
+  // as last time, a call the frame kernel runs) is inline: the caller calls
+  // the kernel itself, which publishes the meters.
   void Process(const Settings& settings, const float* in0, const float* in1, float* out0,
-               float* out1, size_t frames);
+               float* out1, size_t frames) {
+    if (!sameBits(settings)) [[unlikely]]
+      return processChanged(settings, in0, in1, out0, out1, frames);
+    if (frames < frameCallsBelow_) [[likely]]
+      return frameKernel_(frameJob_, in0, in1, out0, out1, frames);
+    processOther(in0, in1, out0, out1, frames);
+  }
 
   // Any thread (the panel's tick). Meter word k (0..2) as a magnitude: after
   // the input gain, after stage 1, after stage 2. Written at the end of every
@@ -61,7 +69,18 @@ class alignas(64) Engine {
   void updateSettings(const Settings& settings);
   // Whether settings has exactly the bits of the last applied settings
   // (which then compare equal: the image never matches while they hold a NaN).
-  bool sameBits(const Settings& settings) const;
+  // The check runs on every call: three 16-byte compares of the bits instead
+  // of member by member (equal bits are equal values unless a NaN is among
+  // them, and the image never matches then). engine.cpp pins the layout it
+  // compares: a member added to Settings must be added to the check.
+  bool sameBits(const Settings& settings) const {
+    const auto* p = reinterpret_cast<const __m128i*>(&settings);
+    const __m128i e =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(p), appliedBits_[0]),
+                                    _mm_cmpeq_epi8(_mm_loadu_si128(p + 1), appliedBits_[1])),
+                      _mm_cmpeq_epi8(_mm_loadu_si128(p + 2), appliedBits_[2]));
+    return _mm_movemask_epi8(e) == 0xFFFF && int{settings.hardClip} == appliedClip_;
+  }
   // Process when the bits differ: applies the settings if they differ in
   // value, takes their bits for the next check and runs the call.
   void processChanged(const Settings& settings, const float* in0, const float* in1, float* out0,
