@@ -184,8 +184,8 @@ void engineSchedule(benchmark::State& state) {
 void scheduleCases(benchmark::internal::Benchmark* b) {
   b->ArgNames({"program", "legacy", "frames", "block"});
   for (int legacy = 0; legacy <= 1; legacy++) {
-    for (int p : {0, 2, 3}) {  // Default, Light, Normal: one section group
-      for (int block : {32, 128, 256, 384, 512, 1024}) {
+    for (int p : {0, 1, 2, 3}) {  // Default, Bypass (no sections), Light, Normal: one group
+      for (int block : {1, 2, 4, 8, 16, 32, 128, 256, 384, 512, 1024}) {
         for (int schedule = 0; schedule <= 1; schedule++) b->Args({p, legacy, schedule, block});
       }
     }

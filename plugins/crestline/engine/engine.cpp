@@ -135,9 +135,11 @@ Engine::Engine(double rate, bool legacy, dsp::KernelChoice kernels, Schedule sch
 // "Default", 0.67 against 0.86 for "Light"), even at 128 and behind from 256
 // (512 frames: 17.4 against 15.5 µs), where the tiles' overlapped passes pay
 // for their fixed cost per call and stage; the loop over sections in memory
-// only wins for a few frames.
+// only wins for a few frames, and so does the kernel when neither stage has a
+// section ("Bypass": 4 frames 53 against 55 ns, 8 frames 103 against 92 ns;
+// the blocks' passes then are only gains, clamps and the meters).
 constexpr size_t kUnrolledFramesBelow = 128;
-constexpr size_t kLoopFramesBelow = 6;
+constexpr size_t kFewFramesBelow = 6;
 
 float Engine::Meter(int k) const {
   if (k < 0 || k >= kMeters) return 0;
@@ -262,7 +264,8 @@ void Engine::prepareFrames() {
   if (frameKernel_ == nullptr) {
     frameCallsBelow_ = 0;
   } else if (schedule_ == Schedule::Auto) {
-    frameCallsBelow_ = choice.unrolled ? kUnrolledFramesBelow : kLoopFramesBelow;
+    const bool sections = frameJob_.stages[0].order > 0 || frameJob_.stages[1].order > 0;
+    frameCallsBelow_ = choice.unrolled && sections ? kUnrolledFramesBelow : kFewFramesBelow;
   } else {
     frameCallsBelow_ = schedule_ == Schedule::Frames ? std::numeric_limits<size_t>::max() : 0;
   }
