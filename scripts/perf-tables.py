@@ -132,7 +132,7 @@ def main():
         r1, r8 = one[0]["thread_rtf"], eight[0]["thread_rtf"]
         print(f"\nEight instances on eight threads (\"Even More\", module, each thread's own CPU "
               f"time): {r8:.1f}× real time each against {r1:.1f}× alone "
-              f"({(r1 / r8 - 1) * 100:+.0f} % per instance).")
+              f"({(r1 / r8 - 1) * 100:+.1f} % time per instance).")
     return 0
 
 
