@@ -313,13 +313,7 @@ void Engine::processOther(const float* in0, const float* in1, float* out0, float
   } else {
     run<false>(in0, in1, out0, out1, n);
   }
-  if (!legacy_) {
-    // Each word stands alone (the panel reads them relaxed): a plain store,
-    // no locked exchange on every call.
-    for (int k = 0; k < kMeters; ++k) {
-      meters_[k].store(std::bit_cast<uint32_t>(peaks_[k]), std::memory_order_relaxed);
-    }
-  }
+  if (!legacy_) PeakLanes(peaks_).publishTo(meters_);
 }
 
 }  // namespace kestrel::crestline

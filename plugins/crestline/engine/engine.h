@@ -67,12 +67,11 @@ class alignas(64) Engine {
  private:
   // Applies settings that differ from the last applied (or the first).
   void updateSettings(const Settings& settings);
-  // Whether settings has exactly the bits of the last applied settings
-  // (which then compare equal: the image never matches while they hold a NaN).
-  // The check runs on every call: three 16-byte compares of the bits instead
-  // of member by member (equal bits are equal values unless a NaN is among
-  // them, and the image never matches then). engine.cpp pins the layout it
-  // compares: a member added to Settings must be added to the check.
+  // Whether settings has exactly the bits of the last applied settings, which
+  // then compare equal (the image never matches while they hold a NaN). The
+  // check runs on every call: three 16-byte compares instead of member by
+  // member. engine.cpp pins the layout it compares: a member added to
+  // Settings must be added to the check.
   bool sameBits(const Settings& settings) const {
     const auto* p = reinterpret_cast<const __m128i*>(&settings);
     const __m128i e =

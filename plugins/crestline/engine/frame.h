@@ -68,16 +68,21 @@ struct PeakLanes {
     _mm_store_ps(v, p);
     peaks = {v[0], v[1], v[2]};
   }
-  // store, and the same values to the meter words (each word stands alone:
-  // relaxed stores).
-  void publish(std::array<float, 3>& peaks, std::array<std::atomic<uint32_t>, 3>& meters) const {
-    store(peaks);
+  // The meter words the panel reads: each peak's bits, from the lanes. Each
+  // word stands alone (the panel reads them relaxed): a plain store, no
+  // locked exchange on every call.
+  void publishTo(std::array<std::atomic<uint32_t>, 3>& meters) const {
     const __m128i w = _mm_castps_si128(p);
     meters[0].store(static_cast<uint32_t>(_mm_cvtsi128_si32(w)), std::memory_order_relaxed);
     meters[1].store(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(w, 1))),
                     std::memory_order_relaxed);
     meters[2].store(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(w, 2))),
                     std::memory_order_relaxed);
+  }
+  // store, and the same values to the meter words.
+  void publish(std::array<float, 3>& peaks, std::array<std::atomic<uint32_t>, 3>& meters) const {
+    store(peaks);
+    publishTo(meters);
   }
 };
 
