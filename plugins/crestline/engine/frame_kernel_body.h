@@ -652,7 +652,8 @@ constexpr int kFactorKinds = 1 + int(std::size(kFixedFactors));
 template <bool Legacy>
 struct KernelTable {
   // [stage 1 order, or kFixedOrders for the loop][stage 1 factor: kFixedFactors[f - 1], or any
-  // other for 0][stage 2: order 0, loop]
+  // other for 0][stage 2: order 0, loop]; a factor of its own (f > 0) only where a one-frame
+  // call runs unrolled, stage 1 with sections and stage 2 at order 0 (pick asks for no other).
   FrameKernel k[kFixedOrders + 1][kFactorKinds][2];
   constexpr KernelTable() : k{} {
     [&]<int... O>(std::integer_sequence<int, O...>) {
@@ -661,8 +662,6 @@ struct KernelTable {
        ...);
     }
     (std::make_integer_sequence<int, kFixedOrders>{});
-    // A factor of its own only where a one-frame call runs unrolled: stage 1
-    // with sections, stage 2 at order 0.
     [&]<int... O>(std::integer_sequence<int, O...>) {
       ((k[O + 1][1][0] =
             &chain<Legacy, FixedStage<Legacy, O + 1, kFixedFactors[0]>, FixedStage<Legacy, 0>>,
@@ -671,27 +670,21 @@ struct KernelTable {
        ...);
     }
     (std::make_integer_sequence<int, kFixedOrders - 1>{});
-    for (int o = 0; o <= kFixedOrders; ++o) {
-      for (int f = 0; f < kFactorKinds; ++f) {
-        if (o == kFixedOrders) {
-          k[o][f][0] = &chain<Legacy, LoopStage<Legacy>, FixedStage<Legacy, 0>>;
-          k[o][f][1] = &chain<Legacy, LoopStage<Legacy>, LoopStage<Legacy>>;
-        } else if (f > 0) {
-          if (o == 0) k[o][f][0] = k[o][0][0];
-          k[o][f][1] = k[o][0][1];
-        }
-      }
-    }
+    k[kFixedOrders][0][0] = &chain<Legacy, LoopStage<Legacy>, FixedStage<Legacy, 0>>;
+    k[kFixedOrders][0][1] = &chain<Legacy, LoopStage<Legacy>, LoopStage<Legacy>>;
   }
 };
 
 template <bool Legacy>
 FrameKernel pick(int order1, int factor1, int order2) {
   static constexpr KernelTable<Legacy> table;
+  const int o = order1 < kFixedOrders ? order1 : kFixedOrders;
   int f = 0;
   // Order 0 has no sub-samples to unroll.
-  for (int i = 0; i < kFactorKinds - 1; ++i) {
-    if (order1 > 0 && factor1 == kFixedFactors[i]) f = i + 1;
+  if (o > 0 && o < kFixedOrders && order2 == 0) {
+    for (int i = 0; i < kFactorKinds - 1; ++i) {
+      if (factor1 == kFixedFactors[i]) f = i + 1;
+    }
   }
-  return table.k[order1 < kFixedOrders ? order1 : kFixedOrders][f][order2 == 0 ? 0 : 1];
+  return table.k[o][f][order2 == 0 ? 0 : 1];
 }
