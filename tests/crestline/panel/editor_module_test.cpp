@@ -436,9 +436,12 @@ TEST_P(CrestlineEditor, PastedValues) {
     click(687, 329);  // the output gain value field
     frame.Tick(3);
     controlKey('v');
+    // The owner that serves only STRING is asked twice: UTF8_STRING, refused,
+    // then STRING. Return must not come before the request that is served.
+    const size_t requests = c.offer == x11::ClipboardPeer::Offer::StringOnly ? 2 : 1;
     ASSERT_TRUE(x11::WaitUntil([&] {
       frame.Tick();
-      return peer.Requests().size() > asked;
+      return peer.Requests().size() >= asked + requests;
     })) << "the editor asks the clipboard's owner";
     frame.Tick(5);
     key(kXkReturn);
