@@ -3,7 +3,7 @@
 
 #include "core/error.h"
 #include "framework/processor/processor.h"
-#include "hostbridge/containment.h"
+#include "core/containment.h"
 #include "hostbridge/registry.h"
 #include "vst3/abi.h"
 

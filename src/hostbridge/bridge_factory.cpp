@@ -10,7 +10,7 @@
 #include "hostbridge/bridge.h"
 #include "hostbridge/cabi/instance.h"
 #include "hostbridge/class_registry.h"
-#include "hostbridge/containment.h"
+#include "core/containment.h"
 #include "hostbridge/registry.h"
 #include "hostbridge/string128.h"
 

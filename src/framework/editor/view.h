@@ -61,6 +61,16 @@ class ResizableEditor {
   virtual EditorSize ConstrainSize(EditorSize size) = 0;
 };
 
+// An editor that names the window it opened inside the host's window (a
+// host that embeds a native widget, such as an LV2 X11 UI's, is handed it).
+class NativeWindowEditor {
+ public:
+  virtual ~NativeWindowEditor() = default;
+  // The window system's id of the editor's own window while attached, else 0
+  // (also once the window was closed, for instance with its parent).
+  virtual uint64_t NativeWindow() = 0;
+};
+
 // An editor that follows the host's content scale factor.
 class ScalableEditor {
  public:

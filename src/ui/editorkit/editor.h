@@ -21,8 +21,8 @@
 namespace kestrel::editorkit {
 
 // The view for `content`: freely resizable (ResizableEditor) when the
-// options' Constrain is set; every view offers EditorInput and
-// ScalableEditor.
+// options' Constrain is set; every view offers EditorInput,
+// ScalableEditor and NativeWindowEditor.
 std::unique_ptr<framework::EditorView> New(framework::EditorContext context,
                                            std::unique_ptr<Content> content, Options options);
 

@@ -267,6 +267,10 @@ Error view::SetScaleFactor(float f) {
   return err;
 }
 
+uint64_t view::NativeWindow() {
+  return win != nullptr ? win->NativeId() : 0;
+}
+
 EditorSize resizableView::ConstrainSize(EditorSize s) {
   EditorSize c = opts.Constrain(s);
   c.Width = std::max(c.Width, 1);

@@ -22,7 +22,8 @@ namespace kestrel::editorkit {
 
 class view : public framework::EditorView,
              public framework::EditorInput,
-             public framework::ScalableEditor {
+             public framework::ScalableEditor,
+             public framework::NativeWindowEditor {
  public:
   view(framework::EditorContext context, std::unique_ptr<Content> content, Options options);
   ~view() override;
@@ -43,6 +44,9 @@ class view : public framework::EditorView,
 
   // ScalableEditor.
   Error SetScaleFactor(float factor) override;
+
+  // NativeWindowEditor.
+  uint64_t NativeWindow() override;
 
  protected:
   friend class Kit;

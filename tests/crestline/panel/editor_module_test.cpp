@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "crestline/panel/dot_matrix.h"
 #include "crestline/tables.h"
+#include "panel_pictures.h"
 #include "testhost.h"
 #include "xhost.h"
 
@@ -34,6 +34,9 @@ using crestline::kOutputGain;
 using crestline::kProgramParameterID;
 using crestline::kStage1Factor;
 using testhost::PlugFrame;
+
+using crestline::panel::differing;
+using crestline::panel::readoutShows;
 
 constexpr int kWidth = 804;
 constexpr int kHeight = 488;
@@ -63,45 +66,6 @@ const crestlineClass kClasses[] = {
     {"Current", "Crestline", false},
     {"Legacy", "Crestline (2008)", true},
 };
-
-// The readout's dot matrix as the studio lays it out, read back from a
-// window `width` pixels wide painted at `scale`: a lit dot is bright green at
-// its centre, an unlit one dark.
-bool readoutShows(const std::vector<uint32_t>& pixels, const std::u32string& text, double scale = 1,
-                  int width = kWidth) {
-  const double n = static_cast<double>(text.size());
-  const double pitch = std::min(262 / (6 * n), 2.15);
-  const double start = 620 - (6 * n - 2) * pitch / 2;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto columns = crestline::panel::dotColumns(text[i]);
-    for (int j = 0; j < 5; ++j) {
-      for (int k = 0; k < 7; ++k) {
-        const double x = ((6 * static_cast<double>(i) + j) * pitch + start) * scale;
-        const double y = ((k - 3) * 2.5 + 35) * scale;
-        const size_t at = static_cast<size_t>(std::floor(y)) * static_cast<size_t>(width) +
-                          static_cast<size_t>(std::floor(x));
-        if (at >= pixels.size()) return false;
-        const bool lit = ((pixels[at] >> 8) & 0xFF) > 140;
-        if (lit != (((columns[j] >> k) & 1) != 0)) return false;
-      }
-    }
-  }
-  return true;
-}
-
-// Pixels that differ between two read-backs inside a logical rectangle.
-int differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x, int y, int w,
-              int h) {
-  if (a.size() != b.size() || a.size() != size_t{kWidth} * kHeight) return w * h;
-  int n = 0;
-  for (int yy = y; yy < y + h; ++yy) {
-    for (int xx = x; xx < x + w; ++xx) {
-      const size_t at = size_t{static_cast<size_t>(yy)} * kWidth + xx;
-      n += (a[at] & 0xFFFFFF) != (b[at] & 0xFFFFFF);
-    }
-  }
-  return n;
-}
 
 // One Crestline instance with the test host's handler and frame, a host
 // window and, once opened, an attached editor.

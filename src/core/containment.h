@@ -1,4 +1,5 @@
-// Exception containment for the bridge functions: an exception that escapes
+// Exception containment for the C entry points of the plug-in formats (the
+// VST3 bridge functions, the LV2 descriptors): an exception that escapes
 // the core is written to standard error as "kestrel: panic in <name>: <what>",
 // followed by a stack trace, and the function returns its fixed fallback.
 #pragma once
@@ -6,7 +7,7 @@
 #include <exception>
 #include <string_view>
 
-namespace kestrel::hostbridge {
+namespace kestrel {
 
 // Writes the containment block for the exception being handled (call from a
 // catch block only).
@@ -36,4 +37,4 @@ void containedVoid(const char* function, F&& body) noexcept {
 // Writes "kestrel: <line>\n" to standard error in one write.
 void logLine(std::string_view line) noexcept;
 
-}  // namespace kestrel::hostbridge
+}  // namespace kestrel

@@ -1,4 +1,4 @@
-#include "hostbridge/containment.h"
+#include "core/containment.h"
 
 #include <execinfo.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-namespace kestrel::hostbridge {
+namespace kestrel {
 
 namespace {
 
@@ -62,4 +62,4 @@ void reportException(const char* function) noexcept {
   (void)!::write(STDERR_FILENO, "\n", 1);
 }
 
-}  // namespace kestrel::hostbridge
+}  // namespace kestrel

@@ -1,0 +1,79 @@
+// One LV2 UI instance: the product's model, the port state, the editor
+// embedded in the host's parent window, and the editor's services in LV2's
+// terms (parameters over the write function and ui:touch, timers run from
+// the host's idle calls, the size told through ui:resize).
+//
+// Thread contract: the host's UI thread; every call comes from inside one of
+// the host's calls of the descriptor or its idle interface.
+#pragma once
+
+#include <lv2/ui/ui.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "core/error.h"
+#include "framework/editor/context.h"
+#include "framework/editor/view.h"
+#include "lv2/ui/host_features.h"
+#include "lv2/ui/idle_timers.h"
+#include "lv2/ui/port_parameters.h"
+#include "lv2/ui/port_state.h"
+#include "lv2/ui/ui_class.h"
+
+namespace kestrel::lv2::ui {
+
+class UIInstance {
+ public:
+  // Makes the model and the editor, applies the host's scale factor and
+  // attaches the editor to the parent window, then tells the host its size.
+  // Errors: a feature the UI needs is missing (ui:parent with a window,
+  // ui:idleInterface), the product made no model or editor, the editor's
+  // attach failed (its error, as it is).
+  static Result<std::unique_ptr<UIInstance>> New(const UIClass& cls, const HostFeatures& features,
+                                                 HostPorts host);
+  // Removes the editor (a gesture still held ends at the host) and stops its
+  // timers.
+  ~UIInstance();
+  UIInstance(const UIInstance&) = delete;
+  UIInstance& operator=(const UIInstance&) = delete;
+
+  // The editor's own X window (the X11 UI's widget); 0 once it is gone.
+  uint64_t Window();
+  framework::EditorSize Size() const { return size_; }
+  // The host's port_event: the float protocol only (format 0, one float);
+  // anything else is ignored.
+  void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
+  // The host's idle call: runs the due timers (the editor pumps its window
+  // events in its tick). Non-zero once the UI is closed (its window went
+  // with the parent).
+  int Idle();
+  // Timers running now.
+  size_t Timers() const { return timers_.Count(); }
+
+ private:
+  UIInstance(const UIClass& cls, std::unique_ptr<UIModel> model, const HostFeatures& features,
+             HostPorts host);
+  framework::EditorContext makeContext();
+  // The editor's resize request: applied at once, or after the attach when
+  // it comes from inside it.
+  Error requestResize(framework::EditorSize size);
+  Error applySize(framework::EditorSize size);
+  Result<framework::EditorTimerCancel> startTimer(std::chrono::nanoseconds period,
+                                                  framework::EditorTick tick);
+
+  std::unique_ptr<UIModel> model_;
+  PortState ports_;
+  HostPorts host_;
+  const LV2UI_Resize* resize_;
+  IdleTimers timers_;
+  framework::EditorSize size_;
+  bool attaching_ = false;
+  std::optional<framework::EditorSize> pending_;
+  // Destroyed first: its context points at the members above.
+  std::unique_ptr<framework::EditorView> view_;
+};
+
+}  // namespace kestrel::lv2::ui
