@@ -1,5 +1,6 @@
 // The UI binary's entry point, lv2ui_descriptor, and the functions of its
-// descriptors: one descriptor per registered UI class, made on the first
+// descriptors and of the interfaces they offer (ui:idleInterface,
+// opts:interface): one descriptor per registered UI class, made on the first
 // call (the classes are registered at load time, before it). Every function
 // contains failures ("kestrel: panic in <name>: ..."); a refused
 // instantiate says why in one line on standard error.
@@ -30,8 +31,21 @@ const LV2UI_Idle_Interface kIdle = {
     },
 };
 
+const LV2_Options_Interface kOptions = {
+    [](LV2_Handle handle, LV2_Options_Option* options) -> uint32_t {
+      return contained("LV2_Options_Interface.get", uint32_t{LV2_OPTIONS_ERR_UNKNOWN},
+                       [&] { return static_cast<UIInstance*>(handle)->GetOptions(options); });
+    },
+    [](LV2_Handle handle, const LV2_Options_Option* options) -> uint32_t {
+      return contained("LV2_Options_Interface.set", uint32_t{LV2_OPTIONS_ERR_UNKNOWN},
+                       [&] { return static_cast<UIInstance*>(handle)->SetOptions(options); });
+    },
+};
+
 const void* extensionData(const char* uri) {
-  if (uri != nullptr && std::strcmp(uri, LV2_UI__idleInterface) == 0) return &kIdle;
+  if (uri == nullptr) return nullptr;
+  if (std::strcmp(uri, LV2_UI__idleInterface) == 0) return &kIdle;
+  if (std::strcmp(uri, LV2_OPTIONS__interface) == 0) return &kOptions;
   return nullptr;
 }
 

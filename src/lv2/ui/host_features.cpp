@@ -36,19 +36,31 @@ HostFeatures ReadFeatures(const LV2_Feature* const* features) {
   return f;
 }
 
-std::optional<float> ScaleFactor(const HostFeatures& features) {
-  if (features.Map == nullptr || features.Options == nullptr) return std::nullopt;
-  const LV2_URID key = features.Map->map(features.Map->handle, LV2_UI__scaleFactor);
-  const LV2_URID type = features.Map->map(features.Map->handle, LV2_ATOM__Float);
-  if (key == 0) return std::nullopt;
-  for (const LV2_Options_Option* o = features.Options; o->key != 0 || o->value != nullptr; ++o) {
-    if (o->context != LV2_OPTIONS_INSTANCE || o->key != key || o->type != type ||
-        o->size != sizeof(float) || o->value == nullptr) {
-      continue;
-    }
-    float factor = 0;
-    std::memcpy(&factor, o->value, sizeof factor);
-    if (std::isfinite(factor) && factor > 0) return factor;
+OptionKeys MapOptionKeys(const LV2_URID_Map* map) {
+  if (map == nullptr) return {};
+  return {map->map(map->handle, LV2_UI__scaleFactor), map->map(map->handle, LV2_ATOM__Float)};
+}
+
+bool IsScaleFactor(const LV2_Options_Option& option, const OptionKeys& keys) {
+  return keys.ScaleFactor != 0 && option.key == keys.ScaleFactor &&
+         option.context == LV2_OPTIONS_INSTANCE;
+}
+
+std::optional<float> ScaleFactorOf(const LV2_Options_Option& option, const OptionKeys& keys) {
+  if (!IsScaleFactor(option, keys) || option.type != keys.Float || option.size != sizeof(float) ||
+      option.value == nullptr) {
+    return std::nullopt;
+  }
+  float factor = 0;
+  std::memcpy(&factor, option.value, sizeof factor);
+  if (!std::isfinite(factor) || factor <= 0) return std::nullopt;
+  return factor;
+}
+
+std::optional<float> ScaleFactor(const LV2_Options_Option* options, const OptionKeys& keys) {
+  if (options == nullptr) return std::nullopt;
+  for (const LV2_Options_Option* o = options; o->key != 0 || o->value != nullptr; ++o) {
+    if (auto factor = ScaleFactorOf(*o, keys)) return factor;
   }
   return std::nullopt;
 }

@@ -29,8 +29,19 @@ struct HostFeatures {
 // without its function, a urid:map without map).
 HostFeatures ReadFeatures(const LV2_Feature* const* features);
 
-// The ui:scaleFactor among the options: a positive finite atom:Float of the
-// instance; nullopt without one (or without urid:map to find it).
-std::optional<float> ScaleFactor(const HostFeatures& features);
+// The URIDs the options are read with; 0 without urid:map.
+struct OptionKeys {
+  LV2_URID ScaleFactor = 0;  // ui:scaleFactor
+  LV2_URID Float = 0;        // atom:Float
+};
+OptionKeys MapOptionKeys(const LV2_URID_Map* map);
+
+// The option is the instance's ui:scaleFactor (whatever its value).
+bool IsScaleFactor(const LV2_Options_Option& option, const OptionKeys& keys);
+// Its value when it is a positive finite atom:Float, else nullopt.
+std::optional<float> ScaleFactorOf(const LV2_Options_Option& option, const OptionKeys& keys);
+// The first ui:scaleFactor with such a value in a list of options (ended by
+// an option with key 0 and no value; null reads as empty).
+std::optional<float> ScaleFactor(const LV2_Options_Option* options, const OptionKeys& keys);
 
 }  // namespace kestrel::lv2::ui

@@ -17,6 +17,7 @@ const Error ErrNoIdle = Error::New("lv2 ui: the host offers no ui:idleInterface"
 const Error ErrNoModel = Error::New("lv2 ui: the product made no model");
 const Error ErrNoEditor = Error::New("lv2 ui: the product made no editor");
 const Error ErrNoWindow = Error::New("lv2 ui: the editor names no window");
+const Error ErrNotScalable = Error::New("lv2 ui: the editor does not scale");
 
 }  // namespace
 
@@ -25,7 +26,8 @@ UIInstance::UIInstance(const UIClass& cls, std::unique_ptr<UIModel> model,
     : model_(std::move(model)),
       ports_(model_->Parameters(), cls.ControlInputs, cls.Outputs),
       host_(host),
-      resize_(features.Resize) {}
+      resize_(features.Resize),
+      keys_(MapOptionKeys(features.Map)) {}
 
 Result<std::unique_ptr<UIInstance>> UIInstance::New(const UIClass& cls,
                                                     const HostFeatures& features, HostPorts host) {
@@ -37,12 +39,10 @@ Result<std::unique_ptr<UIInstance>> UIInstance::New(const UIClass& cls,
 
   ui->view_ = ui->model_->NewEditor(ui->makeContext(), ui->ports_);
   if (!ui->view_) return ErrNoEditor;
-  if (const std::optional<float> factor = ScaleFactor(features)) {
+  if (const std::optional<float> factor = ScaleFactor(features.Options, ui->keys_)) {
     // Before the attach, so that the window opens at its scaled size; a
     // factor the editor refuses leaves it at its own.
-    if (auto* scalable = dynamic_cast<framework::ScalableEditor*>(ui->view_.get())) {
-      (void)scalable->SetScaleFactor(*factor);
-    }
+    (void)ui->applyScale(*factor);
   }
   ui->size_ = ui->view_->InitialSize();
 
@@ -100,6 +100,43 @@ int UIInstance::Idle() {
   if (Window() == 0) return 1;
   timers_.RunDue(IdleTimers::Clock::now());
   return Window() == 0 ? 1 : 0;
+}
+
+uint32_t UIInstance::GetOptions(LV2_Options_Option* options) {
+  uint32_t status = LV2_OPTIONS_SUCCESS;
+  for (LV2_Options_Option* o = options; o != nullptr && (o->key != 0 || o->value != nullptr); ++o) {
+    if (!IsScaleFactor(*o, keys_)) {
+      status |= LV2_OPTIONS_ERR_BAD_KEY;
+      continue;
+    }
+    o->size = sizeof scale_;
+    o->type = keys_.Float;
+    o->value = &scale_;
+  }
+  return status;
+}
+
+uint32_t UIInstance::SetOptions(const LV2_Options_Option* options) {
+  uint32_t status = LV2_OPTIONS_SUCCESS;
+  for (const LV2_Options_Option* o = options; o != nullptr && (o->key != 0 || o->value != nullptr);
+       ++o) {
+    if (!IsScaleFactor(*o, keys_)) {
+      status |= LV2_OPTIONS_ERR_BAD_KEY;
+    } else if (const std::optional<float> factor = ScaleFactorOf(*o, keys_);
+               !factor || applyScale(*factor)) {
+      status |= LV2_OPTIONS_ERR_BAD_VALUE;
+    }
+  }
+  return status;
+}
+
+Error UIInstance::applyScale(float factor) {
+  auto* scalable = dynamic_cast<framework::ScalableEditor*>(view_.get());
+  if (scalable == nullptr) return ErrNotScalable;
+  // The editor asks for its new size (requestResize) from inside this call.
+  if (Error err = scalable->SetScaleFactor(factor)) return err;
+  scale_ = factor;
+  return {};
 }
 
 Error UIInstance::requestResize(framework::EditorSize size) {

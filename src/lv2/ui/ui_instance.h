@@ -52,6 +52,11 @@ class UIInstance {
   int Idle();
   // Timers running now.
   size_t Timers() const { return timers_.Count(); }
+  // The options interface (opts:interface): get answers the scale factor,
+  // set applies a new one. Each returns the bitwise OR of the options'
+  // LV2_Options_Status (an unknown key, a factor the editor refuses).
+  uint32_t GetOptions(LV2_Options_Option* options);
+  uint32_t SetOptions(const LV2_Options_Option* options);
 
  private:
   UIInstance(const UIClass& cls, std::unique_ptr<UIModel> model, const HostFeatures& features,
@@ -61,6 +66,7 @@ class UIInstance {
   // it comes from inside it.
   Error requestResize(framework::EditorSize size);
   Error applySize(framework::EditorSize size);
+  Error applyScale(float factor);
   Result<framework::EditorTimerCancel> startTimer(std::chrono::nanoseconds period,
                                                   framework::EditorTick tick);
 
@@ -68,6 +74,8 @@ class UIInstance {
   PortState ports_;
   HostPorts host_;
   const LV2UI_Resize* resize_;
+  OptionKeys keys_;
+  float scale_ = 1;  // the factor the editor follows
   IdleTimers timers_;
   framework::EditorSize size_;
   bool attaching_ = false;

@@ -84,8 +84,9 @@ TEST(CrestlineUIBinary, ExportsOnlyTheDescriptor) {
   EXPECT_EQ(names, (std::set<std::string>{"lv2ui_descriptor"}));
 }
 
-// One descriptor per class, the same one at every call; the idle interface
-// is the only extension data (an embedded X11 UI has no show interface).
+// One descriptor per class, the same one at every call; the extension data
+// are the idle and options interfaces (an embedded X11 UI has no show
+// interface, and a fixed size: no resize interface).
 TEST(CrestlineUIBinary, DescriptorsOfBothUIs) {
   lv2test::UIBinary binary(KESTREL_CRESTLINE_LV2_UI_PATH);
   ASSERT_TRUE(binary.ok()) << binary.error();
@@ -96,8 +97,9 @@ TEST(CrestlineUIBinary, DescriptorsOfBothUIs) {
     EXPECT_EQ(binary.Descriptor(i), d);
     ASSERT_NE(d->extension_data, nullptr);
     EXPECT_NE(d->extension_data(LV2_UI__idleInterface), nullptr);
-    for (const char* other : {LV2_UI__showInterface, LV2_UI__resize, LV2_OPTIONS__interface,
-                              "http://example.org/unknown"}) {
+    EXPECT_NE(d->extension_data(LV2_OPTIONS__interface), nullptr);
+    for (const char* other :
+         {LV2_UI__showInterface, LV2_UI__resize, "http://example.org/unknown"}) {
       EXPECT_EQ(d->extension_data(other), nullptr) << other;
     }
     ASSERT_LT(i, 8u);
@@ -373,6 +375,41 @@ TEST_P(CrestlineUI, FollowsTheHostsScaleFactor) {
     host.Cleanup();
     EXPECT_TRUE(x11::TreeBelow(parent).empty());
   }
+}
+
+// The host may change the scale factor of an open UI through the options
+// interface: the panel takes the new size and the host hears it; what the
+// panel refuses, or does not know, leaves it as it is.
+TEST_P(CrestlineUI, TakesANewScaleFactorWhileOpen) {
+  open();
+  host.calls.clear();
+  const auto size = [&] {
+    return x->GeometrySize(child).value_or(std::pair<uint16_t, uint16_t>{});
+  };
+  EXPECT_EQ(host.Scale(), 1.0f);
+  EXPECT_EQ(host.SetScale(1.5f), LV2_OPTIONS_SUCCESS);
+  EXPECT_EQ(size(), (std::pair<uint16_t, uint16_t>{1206, 732}));
+  ASSERT_EQ(host.calls.size(), 1u);
+  EXPECT_EQ(host.calls[0].kind, HostCall::Resize);
+  EXPECT_EQ(host.calls[0].width, 1206);
+  EXPECT_EQ(host.calls[0].height, 732);
+  EXPECT_EQ(host.Scale(), 1.5f);
+  EXPECT_TRUE(idleUntil([&] {
+    return readoutShows(x->GetImage(child, 0, 0, 1206, 732), U"Input Gain: -0.1 dB", 1.5, 1206);
+  }));
+
+  host.calls.clear();
+  EXPECT_EQ(host.SetScale(20.0f), LV2_OPTIONS_ERR_BAD_VALUE) << "out of the panel's range";
+  EXPECT_EQ(host.SetScale(0.0f), LV2_OPTIONS_ERR_BAD_VALUE);
+  EXPECT_EQ(host.SetScale(2.0f, true), LV2_OPTIONS_ERR_BAD_VALUE) << "not an atom:Float";
+  EXPECT_EQ(host.SetUnknownOption(), LV2_OPTIONS_ERR_BAD_KEY);
+  idle(3);
+  EXPECT_EQ(size(), (std::pair<uint16_t, uint16_t>{1206, 732}));
+  EXPECT_TRUE(host.calls.empty());
+  EXPECT_EQ(host.Scale(), 1.5f);
+
+  EXPECT_EQ(host.SetScale(1.0f), LV2_OPTIONS_SUCCESS);
+  EXPECT_EQ(size(), (std::pair<uint16_t, uint16_t>{kWidth, kHeight}));
 }
 
 // A UI whose parent window is destroyed reports itself closed from idle;

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <lv2/atom/atom.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace kestrel::lv2test {
@@ -75,9 +76,12 @@ bool UIHost::Instantiate(const LV2UI_Descriptor* descriptor, const char* pluginU
                                     offer.write ? &UIHost::write : nullptr, this, &widget_,
                                     features.data());
   idle_ = nullptr;
+  options_interface_ = nullptr;
   if (handle_ != nullptr && descriptor->extension_data != nullptr) {
-    idle_ =
-        static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+    idle_ = static_cast<const LV2UI_Idle_Interface*>(
+        descriptor->extension_data(LV2_UI__idleInterface));
+    options_interface_ = static_cast<const LV2_Options_Interface*>(
+        descriptor->extension_data(LV2_OPTIONS__interface));
   }
   return handle_ != nullptr;
 }
@@ -86,11 +90,45 @@ void UIHost::Cleanup() {
   if (handle_ != nullptr) descriptor_->cleanup(handle_);
   handle_ = nullptr;
   idle_ = nullptr;
+  options_interface_ = nullptr;
 }
 
 int UIHost::Idle() {
   if (handle_ == nullptr || idle_ == nullptr) return -1;
   return idle_->idle(handle_);
+}
+
+int UIHost::set(LV2_URID key, LV2_URID type, float value) {
+  if (handle_ == nullptr || options_interface_ == nullptr) return -1;
+  const LV2_Options_Option options[] = {
+      {LV2_OPTIONS_INSTANCE, 0, key, sizeof value, type, &value},
+      {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
+  };
+  return static_cast<int>(options_interface_->set(handle_, options));
+}
+
+int UIHost::SetScale(float factor, bool asInt) {
+  return set(map(this, LV2_UI__scaleFactor), map(this, asInt ? LV2_ATOM__Int : LV2_ATOM__Float),
+             factor);
+}
+
+int UIHost::SetUnknownOption() {
+  return set(map(this, "http://example.org/unknown"), map(this, LV2_ATOM__Float), 1);
+}
+
+float UIHost::Scale() {
+  if (handle_ == nullptr || options_interface_ == nullptr) return NAN;
+  LV2_Options_Option options[] = {
+      {LV2_OPTIONS_INSTANCE, 0, map(this, LV2_UI__scaleFactor), 0, 0, nullptr},
+      {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
+  };
+  if (options_interface_->get(handle_, options) != 0 || options[0].size != sizeof(float) ||
+      options[0].type != map(this, LV2_ATOM__Float) || options[0].value == nullptr) {
+    return NAN;
+  }
+  float factor = 0;
+  std::memcpy(&factor, options[0].value, sizeof factor);
+  return factor;
 }
 
 void UIHost::PortEvent(uint32_t port, float value) {

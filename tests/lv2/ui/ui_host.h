@@ -77,6 +77,13 @@ class UIHost {
   uint32_t widget() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(widget_)); }
   // The UI's idle(); -1 without an instance or idle interface.
   int Idle();
+  // Through the UI's opts:interface (-1 without it): sets the ui:scaleFactor
+  // (an atom:Float, or a 4-byte atom:Int when `asInt`), or an option of a
+  // key the UI does not know.
+  int SetScale(float factor, bool asInt = false);
+  int SetUnknownOption();
+  // The ui:scaleFactor the UI reports (NaN when it gives none).
+  float Scale();
   void PortEvent(uint32_t port, float value);
   void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
 
@@ -93,6 +100,8 @@ class UIHost {
   LV2UI_Handle handle_ = nullptr;
   LV2UI_Widget widget_ = nullptr;
   const LV2UI_Idle_Interface* idle_ = nullptr;
+  const LV2_Options_Interface* options_interface_ = nullptr;
+  int set(LV2_URID key, LV2_URID type, float value);
   std::map<std::string, LV2_URID> urids_;
   float scale_ = 1;
   LV2UI_Touch touch_{};
