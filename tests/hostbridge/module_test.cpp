@@ -1,11 +1,11 @@
 // Module entry points and the factory, through the loaded fixture module.
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "core/md5.h"
+#include "exports.h"
 #include "module_fixture.h"
 
 namespace {
@@ -15,19 +15,8 @@ using namespace kestrel::moduletest;
 using namespace kestrel::vst3;
 
 TEST(Module, ExportsExactlyTheThreeEntryPoints) {
-  const std::string cmd = "nm -D --defined-only '" + testhost::TestModulePath() + "'";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::set<std::string> names;
-  char line[512];
-  while (std::fgets(line, sizeof line, p) != nullptr) {
-    std::string s(line);
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    const auto space = s.rfind(' ');
-    names.insert(space == std::string::npos ? s : s.substr(space + 1));
-  }
-  ASSERT_EQ(::pclose(p), 0);
-  EXPECT_EQ(names, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+  EXPECT_EQ(testhost::ExportedNames(testhost::TestModulePath()),
+            (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
 }
 
 TEST(Module, EntryAndExitAlwaysSucceed) {

@@ -10,7 +10,6 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "crestline/tables.h"
+#include "exports.h"
 #include "panel_pictures.h"
 #include "ui_host.h"
 #include "xhost.h"
@@ -69,19 +69,8 @@ int threadCount() {
 }
 
 TEST(CrestlineUIBinary, ExportsOnlyTheDescriptor) {
-  const std::string cmd = "nm -D --defined-only '" KESTREL_CRESTLINE_LV2_UI_PATH "'";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::set<std::string> names;
-  char line[512];
-  while (std::fgets(line, sizeof line, p) != nullptr) {
-    std::string s(line);
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    const auto space = s.rfind(' ');
-    names.insert(space == std::string::npos ? s : s.substr(space + 1));
-  }
-  ASSERT_EQ(::pclose(p), 0);
-  EXPECT_EQ(names, (std::set<std::string>{"lv2ui_descriptor"}));
+  EXPECT_EQ(testhost::ExportedNames(KESTREL_CRESTLINE_LV2_UI_PATH),
+            (std::set<std::string>{"lv2ui_descriptor"}));
 }
 
 // One descriptor per class, the same one at every call; the extension data
