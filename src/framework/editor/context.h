@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/error.h"
-#include "framework/editor/view.h"
+#include "framework/editor/editor_view.h"
 
 namespace kestrel::framework {
 
