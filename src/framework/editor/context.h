@@ -33,7 +33,7 @@ class EditorParameters {
 };
 
 // Cancels a timer started through EditorContext::StartTimer; calling it
-// again, or after the view is gone, does nothing.
+// again, or after the plug view is gone, does nothing.
 using EditorTimerCancel = std::function<void()>;
 using EditorTick = std::function<void()>;
 
