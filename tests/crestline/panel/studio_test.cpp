@@ -13,6 +13,7 @@
 #include "crestline/panel/dot_matrix.h"
 #include "crestline/panel/editor.h"
 #include "crestline/panel/knobs.h"
+#include "crestline/panel/processor_editor.h"
 #include "crestline/processor.h"
 #include "framework/param/parameter.h"
 #include "panel_states.h"
@@ -66,7 +67,7 @@ TEST(CrestlinePanelDotMatrix, CharactersOutsideTheSetAreBlank) {
 
 TEST(CrestlinePanelStudio, TheReadoutNamesTheControlLastMovedOrOutputGainAfterAProgram) {
   auto p = newProcessor(false);
-  Studio studio(*p);
+  Studio studio(FeedOf(*p), panelkit::RegistrySource(*p->GetParameters()));
   EXPECT_EQ(studio.readout(),
             "Input Gain: " + knobs[0].format(p->Controls()[kInputGain]->GetNormalized()));
 
@@ -99,7 +100,7 @@ TEST(CrestlinePanelStudio, TheReadoutNamesTheControlLastMovedOrOutputGainAfterAP
 
 TEST(CrestlinePanelStudio, APressWithinALampClearsItOnlyInTheCurrentClass) {
   auto current = newProcessor(false);
-  Studio studio(*current);
+  Studio studio(FeedOf(*current), panelkit::RegistrySource(*current->GetParameters()));
   EXPECT_TRUE(studio.clearLamp(125, 409));
   EXPECT_TRUE(studio.clearLamp(410 + 21, 409));  // the edge belongs to the lamp
   EXPECT_FALSE(studio.clearLamp(410 + 15, 409 + 15));
@@ -107,7 +108,7 @@ TEST(CrestlinePanelStudio, APressWithinALampClearsItOnlyInTheCurrentClass) {
   EXPECT_EQ(studio.switchX(), 698);
 
   auto legacy = newProcessor(true);
-  Studio old(*legacy);
+  Studio old(FeedOf(*legacy), panelkit::RegistrySource(*legacy->GetParameters()));
   EXPECT_FALSE(old.clearLamp(125, 409));
   EXPECT_EQ(old.switchX(), 476);
 }
