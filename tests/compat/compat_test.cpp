@@ -4,9 +4,9 @@
 // values they hold are written out below, not derived from this build's
 // tables. Each file is loaded into a fresh instance of the built module as a
 // host loads it (setState on the component, setComponentState and, for a
-// preset, setState on the controller), then the parameters are read back
-// through the controller and every program of the bank is selected there and
-// read back too.
+// preset, setState on the controller), before processing starts and while it
+// runs; then the parameters are read back through the controller, and every
+// program of the bank is selected there and read back too.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,10 +17,12 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/preset_file.h"
 #include "module.h"
+#include "process.h"
 #include "stream.h"
 #include "vst3/abi.h"
 
@@ -29,6 +31,7 @@ namespace {
 using kestrel::testhost::HostStream;
 using kestrel::testhost::Instance;
 using kestrel::testhost::Module;
+using kestrel::testhost::ProcessBuffers;
 using namespace kestrel::vst3;
 
 constexpr uint32_t kProgram = 9;
@@ -107,7 +110,15 @@ bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-class SavedProjects : public ::testing::TestWithParam<SavedProject> {
+// A project is loaded before processing starts; a preset may be loaded while
+// the host plays, and programs are then applied by the next process call.
+enum class Loaded { Stopped, WhilePlaying };
+
+void PrintTo(Loaded loaded, std::ostream* os) {
+  *os << (loaded == Loaded::Stopped ? "stopped" : "while playing");
+}
+
+class SavedProjects : public ::testing::TestWithParam<std::tuple<SavedProject, Loaded>> {
  protected:
   static void SetUpTestSuite() {
     module = new Module(kestrel::testhost::CrestlineModulePath());
@@ -160,10 +171,16 @@ void expectValues(const Values& got, const Values& want, const std::string& wher
 }
 
 TEST_P(SavedProjects, LoadToTheValuesAndProgramMemoriesTheyWereSavedWith) {
-  const SavedProject& project = GetParam();
+  const auto& [project, loaded] = GetParam();
+  const bool playing = loaded == Loaded::WhilePlaying;
   Instance inst(*module, project.classIndex);
   ASSERT_TRUE(inst.ok());
-  ASSERT_EQ(inst.c().initialize(inst.component(), nullptr), kResultOk);
+  if (playing) {
+    ASSERT_TRUE(inst.Start(48000, 64));
+  } else {
+    ASSERT_EQ(inst.c().initialize(inst.component(), nullptr), kResultOk);
+  }
+  ProcessBuffers quiet(2, 2, 64);
   load(inst, project);
   if (HasFatalFailure()) return;
 
@@ -174,23 +191,30 @@ TEST_P(SavedProjects, LoadToTheValuesAndProgramMemoriesTheyWereSavedWith) {
       project.program, 1e-9)
       << "the program selected when it was saved";
 
-  // Processing is off: a program chosen on the controller (steps of 1/8)
-  // applies at once.
+  // A program chosen on the controller (steps of 1/8) applies at once while
+  // processing is off, else in the next process call.
   for (int p = 0; p < kPrograms; ++p) {
     ASSERT_EQ(inst.e().setParamNormalized(inst.controller(), kProgram, p / 8.0), kResultOk);
+    if (playing) {
+      ASSERT_EQ(inst.a().process(inst.audio(), quiet.data()), kResultOk);
+    }
     expectValues(shown(inst), project.bank[static_cast<size_t>(p)],
                  std::string(project.file) + ", program " + std::to_string(p));
   }
+  if (playing) inst.Stop();
   inst.c().terminate(inst.component());
 }
 
-INSTANTIATE_TEST_SUITE_P(Written_1_0_0, SavedProjects, ::testing::ValuesIn(kProjects),
-                         [](const auto& info) {
-                           std::string name;
-                           for (char c : std::string(info.param.file)) {
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Written_1_0_0, SavedProjects,
+    ::testing::Combine(::testing::ValuesIn(kProjects),
+                       ::testing::Values(Loaded::Stopped, Loaded::WhilePlaying)),
+    [](const auto& info) {
+      std::string name;
+      for (char c : std::string(std::get<0>(info.param).file)) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      }
+      return name + (std::get<1>(info.param) == Loaded::Stopped ? "_Stopped" : "_WhilePlaying");
+    });
 
 }  // namespace
