@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "crestline/engine/settings.h"
 #include "crestline/quantize.h"
@@ -266,6 +267,15 @@ inline const char* tableFault(const char* what) {
 
 // What is wrong with a table (null when nothing is): the registry, the
 // quantiser, the display word, the panel and the LV2 ports rely on these.
+// GCC with the sanitizers cannot compare a function pointer with null in a
+// constant expression; that build leaves the check to TableFault's run-time
+// calls (the table test).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kFoldsFunctionPointers = false;
+#else
+inline constexpr bool kFoldsFunctionPointers = true;
+#endif
+
 constexpr const char* TableFault(std::span<const ParameterRow> table) {
   for (size_t i = 0; i < table.size(); ++i) {
     const ParameterRow& row = table[i];
@@ -303,7 +313,9 @@ constexpr const char* TableFault(std::span<const ParameterRow> table) {
         (row.options.size() == static_cast<size_t>(row.steps + 1) && row.options.size() > 0)) {
       return tableFault("a list does not name one option per step (or another kind names options)");
     }
-    if (row.apply == nullptr) return tableFault("a row does not reach the engine's settings");
+    if ((kFoldsFunctionPointers || !std::is_constant_evaluated()) && row.apply == nullptr) {
+      return tableFault("a row does not reach the engine's settings");
+    }
     for (double v : row.programs) {
       if (!(v >= row.min && v <= row.max)) return tableFault("a program value is out of range");
       if (row.steps > 0 && v != static_cast<double>(static_cast<int64_t>(v))) {
