@@ -6,6 +6,7 @@
 #   /usr/bin/crestline                                the host tool
 #   /usr/share/man/man1/crestline.1.gz                its manual page
 #   /usr/share/doc/crestline/                         changelog, copyright, font licences
+#   /usr/share/lintian/overrides/crestline            what lintian need not report
 # and, as Debian does, its binaries stripped, their debug information in
 # crestline-dbgsym_<version>_amd64.ddeb (/usr/lib/debug/.build-id/); the
 # build tree keeps its binaries unstripped.
@@ -69,6 +70,8 @@ add_custom_target(crestline_package_docs ALL
   DEPENDS ${kestrel_package_build}/crestline.1.gz ${kestrel_package_build}/changelog.gz)
 install(FILES ${kestrel_package_build}/crestline.1.gz DESTINATION share/man/man1
         COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/package/lintian-overrides DESTINATION share/lintian/overrides
+        RENAME crestline COMPONENT deb EXCLUDE_FROM_ALL)
 
 set(kestrel_package_docs ${PROJECT_SOURCE_DIR}/cmake/package/copyright
     ${kestrel_package_build}/changelog.gz)
@@ -113,6 +116,7 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Strips the package's binaries and puts their debug information into the
 # -dbgsym package (so CPACK_STRIP_FILES stays off: it would strip first).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package/drop_comments.cmake)
 # One package made of the "deb" component only.
 set(CPACK_COMPONENTS_ALL deb)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
