@@ -5,10 +5,12 @@
 
 The page is made of what the built tool prints, so it never drifts from it:
 `crestline --version` gives the version in the page's footer, `crestline
---help` the command list, the top-level options and the prose; `crestline <command> --help` gives each command's own usage. A tool
-whose commands do not answer `--help` has them taken from the usage lines of
-`crestline help` instead (`tests/package` fails on that, the build does not).
-The tool runs with argv[0] "crestline", so no build path shows in the page.
+--help` the command list, the top-level options and the prose, and
+`crestline <command> --help` each command's own usage. A command that does
+not answer `--help` has its usage taken from the usage lines of `crestline
+help` (with a note; `tests/package/check_manpage.sh` fails on that once the
+tool's help has a commands section). The tool runs with argv[0] "crestline",
+so no build path shows in the page.
 """
 
 import argparse
