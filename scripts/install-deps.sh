@@ -10,6 +10,7 @@ packages=(
   libsndfile1-dev
   xvfb xauth python3
   clang libclang-rt-14-dev
+  dpkg-dev file binutils lintian man-db zopfli
   # The LV2 UI: the format's headers, and jalv.gtk3 on JACK's dummy backend as a
   # real host in the tests (xwininfo and ImageMagick's import look at its window).
   lv2-dev jalv jackd2 x11-utils imagemagick

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "framework/editor/context.h"
-#include "framework/editor/view.h"
+#include "framework/editor/editor_view.h"
 #include "lv2/ui/port_state.h"
 
 namespace kestrel::param {

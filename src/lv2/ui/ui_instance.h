@@ -16,7 +16,7 @@
 
 #include "core/error.h"
 #include "framework/editor/context.h"
-#include "framework/editor/view.h"
+#include "framework/editor/editor_view.h"
 #include "lv2/ui/host_features.h"
 #include "lv2/ui/idle_timers.h"
 #include "lv2/ui/port_parameters.h"

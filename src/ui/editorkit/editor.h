@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "framework/editor/context.h"
-#include "framework/editor/view.h"
+#include "framework/editor/editor_view.h"
 #include "ui/editorkit/content.h"
 #include "ui/editorkit/errors.h"
 #include "ui/editorkit/kit.h"
@@ -20,9 +20,9 @@
 
 namespace kestrel::editorkit {
 
-// The view for `content`: freely resizable (ResizableEditor) when the
-// options' Constrain is set; every view offers EditorInput,
-// ScalableEditor and NativeWindowEditor.
+// The hosted editor for `content`: freely resizable (ResizableEditor) when the
+// options' Constrain is set; every one offers EditorInput, ScalableEditor and
+// NativeWindowEditor.
 std::unique_ptr<framework::EditorView> New(framework::EditorContext context,
                                            std::unique_ptr<Content> content, Options options);
 

@@ -1,7 +1,7 @@
-#include "crestline/clipper.h"
+#include "crestline/classes.h"
 
 #include "build_version.h"
-#include "crestline/panel/editor.h"
+#include "crestline/panel/processor_editor.h"
 #include "crestline/processor.h"
 
 namespace kestrel::crestline {
@@ -11,7 +11,9 @@ hostbridge::Info crestlineClipper::GetInfo() const {
 }
 
 std::unique_ptr<framework::Processor> crestlineClipper::CreateProcessor() const {
-  return newProcessor(legacy_, panel::newEditor);
+  return newProcessor(legacy_, [](Processor& p, const framework::EditorContext& context) {
+    return panel::newEditor(p, context);
+  });
 }
 
 std::shared_ptr<const crestlineClipper> currentClipper() {
