@@ -313,6 +313,40 @@ TEST_P(CrestlineUI, HostPortEventsMoveThePanel) {
   EXPECT_TRUE(host.calls.empty()) << "the panel echoes no edit";
 }
 
+// The meter ports light the lamps of the current class: a peak above full
+// scale lights the input lamp, a press clears it, it stays dark while the
+// held peak decays and lights at a higher one. The legacy class has no
+// lamps (and its plug-in no meter ports): the same events change nothing.
+TEST_P(CrestlineUI, MeterPortsLightTheLamps) {
+  open();
+  idle(2);
+  const auto dark = picture();
+  const auto inputLampLit = [&] { return differing(picture(), dark, 105, 389, 40, 40) > 200; };
+  host.PortEvent(13, 2.0f);
+  if (GetParam().legacy) {
+    idle(5);
+    EXPECT_EQ(differing(picture(), dark, 0, 0, kWidth, kHeight), 0);
+    return;
+  }
+  ASSERT_TRUE(idleUntil(inputLampLit)) << "the input lamp lights";
+  EXPECT_EQ(differing(picture(), dark, 247, 389, 40, 40), 0) << "stage 1's lamp stays dark";
+  host.calls.clear();
+  click(125, 409);
+  EXPECT_TRUE(idleUntil([&] { return differing(picture(), dark, 105, 389, 40, 40) == 0; }))
+      << "the press clears the lamp";
+  for (const float decayed : {1.9f, 1.8f, 1.7f}) {
+    host.PortEvent(13, decayed);
+    idle(2);
+  }
+  EXPECT_EQ(differing(picture(), dark, 105, 389, 40, 40), 0) << "it stays dark";
+  host.PortEvent(13, 2.5f);
+  EXPECT_TRUE(idleUntil(inputLampLit)) << "the next peak lights it again";
+  host.PortEvent(14, 3.0f);
+  EXPECT_TRUE(idleUntil([&] { return differing(picture(), dark, 247, 389, 40, 40) > 200; }))
+      << "stage 1's lamp follows its port";
+  EXPECT_TRUE(host.calls.empty()) << "a lamp press is no edit";
+}
+
 // While the user drags, the host's echoes of earlier values do not pull the
 // knob back; after the drag the host's echo of the last value is no change.
 TEST_P(CrestlineUI, HostEchoesDuringADragAreIgnored) {
