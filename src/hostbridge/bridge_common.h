@@ -1,9 +1,9 @@
 // Helpers shared by the bridge function files.
 #pragma once
 
+#include "core/containment.h"
 #include "core/error.h"
 #include "framework/processor/processor.h"
-#include "core/containment.h"
 #include "hostbridge/registry.h"
 #include "vst3/abi.h"
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/containment.h"
 #include "core/format.h"
 #include "framework/component/component_factory.h"
 #include "hostbridge/bridge.h"
 #include "hostbridge/cabi/instance.h"
 #include "hostbridge/class_registry.h"
-#include "core/containment.h"
 #include "hostbridge/registry.h"
 #include "hostbridge/string128.h"
 
