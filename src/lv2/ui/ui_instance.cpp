@@ -56,9 +56,7 @@ Result<std::unique_ptr<UIInstance>> UIInstance::New(const UIClass& cls,
     if (Error err = ui->applySize(size)) return err;
   }
   if (ui->Window() == 0) return ErrNoWindow;
-  if (ui->resize_ != nullptr) {
-    (void)ui->resize_->ui_resize(ui->resize_->handle, ui->size_.Width, ui->size_.Height);
-  }
+  ui->tellHostSize();
   return ui;
 }
 
@@ -145,15 +143,22 @@ Error UIInstance::requestResize(framework::EditorSize size) {
     pending_ = size;
     return {};
   }
-  return applySize(size);
+  if (Error err = applySize(size)) return err;
+  tellHostSize();
+  return {};
 }
 
 Error UIInstance::applySize(framework::EditorSize size) {
   if (!view_) return ErrClosed;
   if (Error err = view_->Resize(size)) return err;
   size_ = size;
-  if (resize_ != nullptr) (void)resize_->ui_resize(resize_->handle, size.Width, size.Height);
   return {};
+}
+
+void UIInstance::tellHostSize() {
+  // The host's answer changes nothing here: the window has its size, and a
+  // host that keeps its own sees the child window's.
+  if (resize_ != nullptr) (void)resize_->ui_resize(resize_->handle, size_.Width, size_.Height);
 }
 
 Result<framework::EditorTimerCancel> UIInstance::startTimer(std::chrono::nanoseconds period,

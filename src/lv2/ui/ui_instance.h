@@ -62,10 +62,14 @@ class UIInstance {
   UIInstance(const UIClass& cls, std::unique_ptr<UIModel> model, const HostFeatures& features,
              HostPorts host);
   framework::EditorContext makeContext();
-  // The editor's resize request: applied at once, or after the attach when
-  // it comes from inside it.
+  // The editor's resize request: applied at once and told to the host, or
+  // after the attach when it comes from inside it (the host then hears the
+  // size once, at the end of New).
   Error requestResize(framework::EditorSize size);
+  // Resizes the editor (its window).
   Error applySize(framework::EditorSize size);
+  // ui:resize with the current size, when the host offers it.
+  void tellHostSize();
   Error applyScale(float factor);
   Result<framework::EditorTimerCancel> startTimer(std::chrono::nanoseconds period,
                                                   framework::EditorTick tick);

@@ -378,6 +378,7 @@ TEST_P(CrestlineUI, FollowsTheHostsScaleFactor) {
       {2.0f, 1608, 976}, {1.5f, 1206, 732}, {1.25f, 1005, 610}, {20.0f, kWidth, kHeight}};
   for (const scaleCase& c : cases) {
     SCOPED_TRACE(c.factor);
+    host.calls.clear();
     Offer offer;
     offer.scale = c.factor;
     open(offer);
@@ -385,10 +386,10 @@ TEST_P(CrestlineUI, FollowsTheHostsScaleFactor) {
     ASSERT_TRUE(g.has_value());
     EXPECT_EQ(g->first, c.width);
     EXPECT_EQ(g->second, c.height);
-    ASSERT_FALSE(host.calls.empty());
-    EXPECT_EQ(host.calls.back().kind, HostCall::Resize);
-    EXPECT_EQ(host.calls.back().width, c.width);
-    EXPECT_EQ(host.calls.back().height, c.height);
+    ASSERT_EQ(host.calls.size(), 1u) << "the host hears the size once";
+    EXPECT_EQ(host.calls[0].kind, HostCall::Resize);
+    EXPECT_EQ(host.calls[0].width, c.width);
+    EXPECT_EQ(host.calls[0].height, c.height);
     // The read-back needs the panel on the screen (1280 pixels wide).
     const double scale = double(c.width) / kWidth;
     EXPECT_TRUE(c.width > 1280 || idleUntil([&] {

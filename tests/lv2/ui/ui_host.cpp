@@ -78,8 +78,8 @@ bool UIHost::Instantiate(const LV2UI_Descriptor* descriptor, const char* pluginU
   idle_ = nullptr;
   options_interface_ = nullptr;
   if (handle_ != nullptr && descriptor->extension_data != nullptr) {
-    idle_ = static_cast<const LV2UI_Idle_Interface*>(
-        descriptor->extension_data(LV2_UI__idleInterface));
+    idle_ =
+        static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
     options_interface_ = static_cast<const LV2_Options_Interface*>(
         descriptor->extension_data(LV2_OPTIONS__interface));
   }
