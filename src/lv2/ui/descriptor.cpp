@@ -3,7 +3,8 @@
 // opts:interface): one descriptor per registered UI class, made on the first
 // call (the classes are registered at load time, before it). Every function
 // contains failures ("kestrel: panic in <name>: ..."); a refused
-// instantiate says why in one line on standard error.
+// instantiate says why in one line on standard error ("kestrel: <UI URI>
+// refused: <error>").
 //
 // Thread contract: lv2ui_descriptor on any thread; the rest on the host's UI
 // thread.
@@ -67,14 +68,14 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor* descriptor, const char* pluginU
     const UIClass* cls = classOf(descriptor);
     if (cls == nullptr) return nullptr;
     const auto refuse = [&](const std::string& why) -> LV2UI_Handle {
-      logLine("lv2 ui " + cls->URI + ": " + why);
+      logLine(cls->URI + " refused: " + why);
       return nullptr;
     };
     if (pluginURI == nullptr || cls->PluginURI != pluginURI) {
-      return refuse("made for " + cls->PluginURI + ", not for " +
+      return refuse("lv2 ui: made for " + cls->PluginURI + ", not for " +
                     (pluginURI != nullptr ? pluginURI : "(null)"));
     }
-    if (write == nullptr || widget == nullptr) return refuse("no write function or widget");
+    if (write == nullptr || widget == nullptr) return refuse("lv2 ui: no write function or widget");
     const HostFeatures host = ReadFeatures(features);
     auto made = UIInstance::New(*cls, host, HostPorts{write, controller, host.Touch});
     if (made.err) return refuse(made.err.Message());
