@@ -11,9 +11,10 @@ packages=(
   xvfb xauth python3
   clang libclang-rt-14-dev
   dpkg-dev file binutils lintian man-db zopfli
-  # The LV2 UI: the format's headers, and jalv.gtk3 on JACK's dummy backend as a
-  # real host in the tests (xwininfo and ImageMagick's import look at its window).
-  lv2-dev jalv jackd2 x11-utils imagemagick
+  # The LV2 UI: the format's headers, jalv.gtk3 on JACK's dummy backend as a
+  # real host in the tests (xwininfo and ImageMagick's import look at its
+  # window), sordi to read the bundle's Turtle files.
+  lv2-dev jalv jackd2 x11-utils imagemagick sordi
 )
 
 missing=()
