@@ -15,10 +15,7 @@ std::pair<double, bool> PortParameters::Normalized(uint32_t id) {
 }
 
 Error PortParameters::BeginEdit(uint32_t id) {
-  if (ports_.Input(id) == nullptr) return ErrUnknownParameter;
-  ports_.Hold(id, true);
-  touch(id, true);
-  return {};
+  return grab(id, true);
 }
 
 Error PortParameters::PerformEdit(uint32_t id, double value) {
@@ -33,16 +30,14 @@ Error PortParameters::PerformEdit(uint32_t id, double value) {
 }
 
 Error PortParameters::EndEdit(uint32_t id) {
-  if (ports_.Input(id) == nullptr) return ErrUnknownParameter;
-  ports_.Hold(id, false);
-  touch(id, false);
-  return {};
+  return grab(id, false);
 }
 
-void PortParameters::touch(uint32_t id, bool grabbed) {
-  if (host_.touch != nullptr && host_.touch->touch != nullptr) {
-    host_.touch->touch(host_.touch->handle, id, grabbed);
-  }
+Error PortParameters::grab(uint32_t id, bool grabbed) {
+  if (ports_.Input(id) == nullptr) return ErrUnknownParameter;
+  ports_.Hold(id, grabbed);
+  if (host_.touch != nullptr) host_.touch->touch(host_.touch->handle, id, grabbed);
+  return {};
 }
 
 }  // namespace kestrel::lv2::ui

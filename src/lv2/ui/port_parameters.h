@@ -38,7 +38,9 @@ class PortParameters final : public framework::EditorParameters {
   Error EndEdit(uint32_t id) override;
 
  private:
-  void touch(uint32_t id, bool grabbed);
+  // The user's gesture on `id` begins (grabbed) or ends: held in the port
+  // state, and told to the host through ui:touch when it offers it.
+  Error grab(uint32_t id, bool grabbed);
 
   PortState& ports_;
   HostPorts host_;
