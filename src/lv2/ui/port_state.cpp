@@ -8,8 +8,7 @@ namespace kestrel::lv2::ui {
 
 PortState::PortState(param::Registry& parameters, uint32_t controlInputs,
                      const std::vector<uint32_t>& outputs)
-    : parameters_(parameters),
-      inputs_(controlInputs, nullptr),
+    : inputs_(controlInputs, nullptr),
       known_(controlInputs, false),
       onPort_(controlInputs, 0.0f),
       held_(controlInputs, false) {

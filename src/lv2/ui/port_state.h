@@ -26,8 +26,6 @@ class PortState {
   PortState(param::Registry& parameters, uint32_t controlInputs,
             const std::vector<uint32_t>& outputs);
 
-  const param::Registry& Parameters() const { return parameters_; }
-
   // The parameter changed last, by the user or by the host, and the number
   // of changes so far (0 before the first; a change is a new value, an echo
   // of the value already there is none).
@@ -60,9 +58,9 @@ class PortState {
  private:
   void changed(uint32_t id);
 
-  param::Registry& parameters_;
-  // The plain value last on each control input port, as a float (the port
-  // protocol's type); unset until a value was sent or received.
+  // By control input port: its parameter; whether a value was sent or
+  // received yet, and the last one as a float (the port protocol's type);
+  // whether the user holds it.
   std::vector<param::Parameter*> inputs_;
   std::vector<bool> known_;
   std::vector<float> onPort_;

@@ -42,7 +42,6 @@ class UIInstance {
 
   // The editor's own X window (the X11 UI's widget); 0 once it is gone.
   uint64_t Window();
-  framework::EditorSize Size() const { return size_; }
   // The host's port_event: the float protocol only (format 0, one float);
   // anything else is ignored.
   void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
@@ -50,8 +49,6 @@ class UIInstance {
   // events in its tick). Non-zero once the UI is closed (its window went
   // with the parent).
   int Idle();
-  // Timers running now.
-  size_t Timers() const { return timers_.Count(); }
   // The options interface (opts:interface): get answers the scale factor,
   // set applies a new one. Each returns the bitwise OR of the options'
   // LV2_Options_Status (an unknown key, a factor the editor refuses).
