@@ -68,7 +68,7 @@ struct Rig {
 
   Rig(int program, bool legacy, int block) {
     proc = newProcessor(legacy);
-    if (proc->Initialize(kRate, block) || proc->SetActive(true)) return;
+    if (!proc->Initialize(kRate, block).ok() || !proc->SetActive(true).ok()) return;
     const auto values = settingsOf(program);
     for (int id = 0; id < kParameterCount; ++id) proc->Controls()[id]->SetPlain(values[id]);
     std::mt19937 rng(12345);

@@ -6,7 +6,7 @@
 
 #include "crestline/panel/feed.h"
 #include "framework/editor/context.h"
-#include "framework/editor/view.h"
+#include "framework/editor/editor_view.h"
 #include "ui/panelkit/layout.h"
 
 namespace kestrel::crestline {
