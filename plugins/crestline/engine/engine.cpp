@@ -274,7 +274,8 @@ void Engine::prepareFrames() {
 void Engine::processChanged(const Settings& settings, const float* in0, const float* in1,
                             float* out0, float* out1, size_t n) {
   if (!configured_ || !(settings == applied_)) updateSettings(settings);
-  for (size_t k = 0; k < kSettingsWords; ++k) appliedBits_[k] = settingsWord(settings, k);
+  std::memcpy(appliedBits_, &settings, sizeof(appliedBits_));
+  appliedTail_ = settingsTail(settings);
   appliedValid_ = settings == settings;
   if (n < frameCallsBelow_) {
     frameKernel_(frameJob_, in0, in1, out0, out1, n);
