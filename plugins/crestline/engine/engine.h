@@ -102,21 +102,22 @@ class alignas(64) Engine {
   // Process for calls the frame kernel does not run: blocks, or the
   // overlapped per-frame chain; then publishes the meters.
   void processOther(const float* in0, const float* in1, float* out0, float* out1, size_t frames);
-  // The per-frame chain over n frames, for the class given at compile time.
-  template <bool Legacy>
+  // The per-frame chain over n frames, for the class (engine_class.h) given
+  // at compile time.
+  template <class Class>
   void run(const float* in0, const float* in1, float* out0, float* out1, size_t n);
   // The same chain with the two stages overlapped: stage 1 runs ahead of
   // stage 2 by up to a few frames, so the up and down filters of both stages
   // are in flight together. Each filter sees the same input sequence as in
   // run, frames are finished (peaks, output) in order, and every filter has
   // taken all its sub-samples of the n frames when it returns.
-  template <bool Legacy>
+  template <class Class>
   void runPipelined(const float* in0, const float* in1, float* out0, float* out1, size_t n);
-  template <bool Legacy>
+  template <class Class>
   bool pipelinePays();
   // Chooses the frame kernel for the settings just applied, fills in what
   // its job keeps from call to call and the calls it runs.
-  template <bool Legacy>
+  template <class Class>
   void prepareFrames();
 
   double rate_;
