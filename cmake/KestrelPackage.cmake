@@ -1,14 +1,17 @@
 # The Debian package: `cpack -G DEB` in the build folder makes
 # crestline_<version>_amd64.deb with
 #   /usr/lib/vst3/Crestline.vst3                      the bundle, where hosts scan
-#   /usr/share/vst3/presets/<vendor>/<class name>/    the factory presets
 #   /usr/bin/crestline                                the host tool
 #   /usr/share/doc/crestline/                         copyright and the font licences
+#   /usr/share/doc/crestline/presets/<vendor>/<class name>/
+#                                                     the factory presets, for users to
+#                                                     copy (in a folder hosts scan they
+#                                                     would list each program twice)
 # Its files are the install component "deb", which `cmake --install` leaves
 # alone (that one installs the component "user" into ~/.vst3).
 install(DIRECTORY ${KESTREL_BUNDLE_DIR}/Crestline.vst3 DESTINATION lib/vst3
         USE_SOURCE_PERMISSIONS COMPONENT deb EXCLUDE_FROM_ALL)
-install(DIRECTORY ${KESTREL_PRESET_DIR}/ DESTINATION share/vst3/presets
+install(DIRECTORY ${KESTREL_PRESET_DIR}/ DESTINATION share/doc/crestline/presets
         COMPONENT deb EXCLUDE_FROM_ALL)
 install(TARGETS crestline RUNTIME DESTINATION bin COMPONENT deb EXCLUDE_FROM_ALL)
 set(kestrel_package_docs ${PROJECT_SOURCE_DIR}/cmake/package/copyright)

@@ -22,9 +22,13 @@ for f in usr/lib/vst3/Crestline.vst3/Contents/x86_64-linux/Crestline.so \
          usr/bin/crestline usr/share/doc/crestline/copyright; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
-presets=$(find "$root/usr/share/vst3/presets" -name '*.vstpreset' | wc -l)
+# The factory presets are documentation: hosts list the factory programs
+# from the program list already, so nothing lies in a folder they scan.
+[ ! -e "$root/usr/share/vst3" ] || fail "the package installs into /usr/share/vst3"
+docpresets="$root/usr/share/doc/crestline/presets"
+presets=$(find "$docpresets" -name '*.vstpreset' | wc -l)
 [ "$presets" -eq 18 ] || fail "the package holds $presets presets, not 18"
-[ -f "$root/usr/share/vst3/presets/Tessel Audio Project/Crestline/Default.vstpreset" ] ||
+[ -f "$docpresets/Tessel Audio Project/Crestline/Default.vstpreset" ] ||
   fail "no Default preset of Crestline"
 # Every font licence the bundle carries is also in the package's documentation.
 for f in "$root"/usr/lib/vst3/Crestline.vst3/Contents/Resources/*OFL* \
@@ -42,6 +46,6 @@ echo "$info" | grep -q "subcategory  Fx|Distortion" || fail "info shows no disto
 echo "$info" | grep -q 'class 1  "Crestline (2008)"' || fail "info shows no legacy class"
 # A factory preset of the package loads into the packaged bundle.
 "$tool" state "$root/usr/lib/vst3/Crestline.vst3" \
-  --in "$root/usr/share/vst3/presets/Tessel Audio Project/Crestline/Light.vstpreset" |
+  --in "$docpresets/Tessel Audio Project/Crestline/Light.vstpreset" |
   grep -q 'preset of program "Light"' || fail "the packaged Light preset does not load"
 echo "check_deb: $deb unpacked and working"
