@@ -11,6 +11,7 @@
 
 #include "core/format.h"
 #include "crestline/engine/engine.h"
+#include "crestline/factor_text.h"
 #include "crestline/quantize.h"
 #include "framework/bus/configuration.h"
 #include "framework/param/parameter.h"
@@ -180,6 +181,7 @@ Processor::Processor(bool legacy, EditorFactory editor)
       const auto control = static_cast<ControlID>(id);
       b.param().denormalizeFunc = [control](double n) { return Quantize(control, n); };
     }
+    if (id == kStage1Factor || id == kStage2Factor) b.param().parseFunc = ParseFactorText;
     b.Default(first.values[id]);
     auto p = b.TryBuild().first;  // the table is valid; the result is not checked
     controls_[id] = p.get();

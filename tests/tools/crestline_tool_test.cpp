@@ -175,6 +175,9 @@ TEST(CrestlineParam, IdsTitlesUnitsTextsAndNormalisedValues) {
       {"1=8", "Stage 1: Oversampling Factor", " 8"},
       {"stage 1: oversampling factor=2", "Stage 1: Oversampling Factor", " 2"},
       {"1=0.4667n", "Stage 1: Oversampling Factor", " 8"},
+      {"1=8\u00D7", "Stage 1: Oversampling Factor", " 8"},  // the sign the panel shows
+      {"1=8x", "Stage 1: Oversampling Factor", " 8"},       // the letter users type for it
+      {"Stage 2: Oversampling Factor=4 X", "Stage 2: Oversampling Factor", " 4"},
       {"Input Gain=3", "Input Gain", "3.00 dB"},
       {"0=-2.5 dB", "Input Gain", "-2.50 dB"},
       {"0=0.75n", "Input Gain", "3.00 dB"},
