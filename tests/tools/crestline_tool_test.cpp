@@ -409,6 +409,7 @@ TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
   };
   const size_t list = good.rfind("List");
   damaged("header.vstpreset", 0, "VST4");
+  damaged("foreign.vstpreset", 8, "0123456789ABCDEF0123456789ABCDEF");  // no class of the module
   damaged("list.vstpreset", list, "Lost");
   damaged("count.vstpreset", list + 4, std::string("\x40\0\0\0", 4));
   damaged("listat.vstpreset", 40, std::string("\xFF\xFF\0\0\0\0\0\0", 8));
@@ -476,6 +477,10 @@ TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
        "is a preset of \"Crestline\", not of \"Crestline (2008)\""},
       {{"state", kBundle, "--class", "1", "--in", dir / "good.vstpreset"},
        "is a preset of \"Crestline\""},
+      {render({"--state-in", dir / "foreign.vstpreset"}),
+       "is a preset of another plug-in (class 0123456789ABCDEF0123456789ABCDEF), not of "
+       "\"Crestline\""},
+      {{"state", kBundle, "--in", dir / "foreign.vstpreset"}, "is a preset of another plug-in"},
       {render({"--state-in", dir / "header.vstpreset"}), "no VST3 preset header"},
       {render({"--state-in", dir / "short.vstpreset"}), "no VST3 preset header"},
       {render({"--state-in", dir / "list.vstpreset"}), "the chunk list is damaged"},
