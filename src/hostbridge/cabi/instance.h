@@ -1,5 +1,6 @@
 // The instance object the host holds: one allocation carrying the IComponent,
-// IAudioProcessor, IEditController, IMidiMapping and IUnitInfo faces of one
+// IAudioProcessor, IEditController, IMidiMapping, IProcessContextRequirements
+// and IUnitInfo faces of one
 // effect instance, with one atomic reference count for all of them. It holds
 // no effect state, only the instance's handle; every table function forwards
 // to a bridge function (hostbridge/bridge.h).
@@ -29,6 +30,11 @@ struct MIDIMappingInterface {
   InstanceObject* component;
 };
 
+struct ContextRequirementsInterface {
+  const vst3::IProcessContextRequirementsVtbl* lpVtbl;
+  InstanceObject* component;
+};
+
 struct ProgramInfoInterface {
   const vst3::IUnitInfoVtbl* iface;
   vst3::FUnknown* owner;  // the instance object, for counting and queries
@@ -40,6 +46,7 @@ struct InstanceObject {
   AudioProcessorInterface audioProcessor;
   EditControllerInterface editController;
   MIDIMappingInterface midiMapping;
+  ContextRequirementsInterface contextRequirements;
   ProgramInfoInterface programs;
   std::atomic<uint32_t> refCount;
   uintptr_t bridgeComponent;
@@ -49,6 +56,7 @@ extern const vst3::IComponentVtbl componentVtbl;
 extern const vst3::IAudioProcessorVtbl audioProcessorVtbl;
 extern const vst3::IEditControllerVtbl editControllerVtbl;
 extern const vst3::IMidiMappingVtbl midiMappingVtbl;
+extern const vst3::IProcessContextRequirementsVtbl contextRequirementsVtbl;
 extern const vst3::IUnitInfoVtbl programs_vtable;
 
 // Sets up the IUnitInfo face.
