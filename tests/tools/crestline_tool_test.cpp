@@ -289,6 +289,31 @@ TEST(CrestlineAnalyze, WritesPlotsAndAWellFormedReport) {
   EXPECT_NE(md.find("### Crestline (2008) \xC2\xB7 Light"), std::string::npos);
 }
 
+// Programs measured at once (one instance each) write the same files, byte
+// for byte, as programs measured one after another.
+TEST(CrestlineAnalyze, ProgramsAtOnceWriteWhatOneAfterAnotherWrites) {
+  TempDir dir;
+  for (const char* jobs : {"1", "4"}) {
+    RunResult r = RunProgram(kTool, {"analyze", kBundle, "--class", "1", "--all-programs",
+                                     "--jobs", jobs, "--out-dir", dir / jobs});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("analysed 9 programs"), std::string::npos) << r.out;
+  }
+  std::vector<std::string> files = {"report.json", "report.md"};
+  JsonValue doc = JsonValue::Parse(ReadFile(dir / "1/report.json"));
+  ASSERT_EQ(doc["classes"][0]["programs"].array.size(), 9u);
+  for (const auto& p : doc["classes"][0]["programs"].array) {
+    for (const char* plot : {"aliasing", "transfer", "response"}) {
+      files.push_back(p["plots"][plot].string);
+    }
+  }
+  for (const auto& f : files) {
+    const std::string one = ReadFile(dir / ("1/" + f));
+    EXPECT_FALSE(one.empty()) << f;
+    EXPECT_TRUE(one == ReadFile(dir / ("4/" + f))) << f << " differs";
+  }
+}
+
 TEST(CrestlineInfo, JsonDescribesBothClasses) {
   RunResult r = RunProgram(kTool, {"info", "--json", kBundle});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -468,6 +493,8 @@ TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
       {{"analyze", kBundle}, "analyze needs --out-dir DIR"},
       {{"analyze", kBundle, "--out-dir", out, "--rate", "0"}, "invalid sample rate \"0\""},
       {{"analyze", kBundle, "--out-dir", out, "--rate", "fast"}, "invalid sample rate"},
+      {{"analyze", kBundle, "--out-dir", out, "--jobs", "0"}, "invalid job count \"0\""},
+      {{"analyze", kBundle, "--out-dir", out, "--jobs", "2.5"}, "invalid job count"},
       {{"analyze", kBundle, "--out-dir", out, "--program", "1", "--all-programs"}, "not both"},
       {{"analyze", kBundle, "--out-dir", out, "--program", "Nope"}, "no program named"},
       {{"analyze", kBundle, "--out-dir", out, "--param", "1=2.5"}, "does not accept \"2.5\""},

@@ -3,11 +3,14 @@
 // and report.md. A plain hard clip at the host rate (no oversampling) is
 // measured beside every program as the baseline.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <exception>
 #include <map>
+#include <thread>
 
 #include "../common/failure.h"
 #include "../common/json.h"
@@ -233,12 +236,53 @@ Json toneJson(const ToneResult& t, const ToneResult& base) {
   return j;
 }
 
+// The report's name of program `p` of a class whose programs are `names`.
+std::string programName(const std::vector<std::string>& names, int32_t p) {
+  return p >= 0 ? names[static_cast<size_t>(p)] : std::string("(initial)");
+}
+
+// How many programs are measured at once: --jobs, or one per core.
+size_t parseJobs(const Options& o) {
+  if (!o.Has("jobs")) return std::max(1u, std::thread::hardware_concurrency());
+  const std::string text = o.Get("jobs");
+  double n = 0;
+  if (!ParseDecimal(text, &n) || !(n >= 1 && n <= 1024) || n != std::floor(n)) {
+    Fail("invalid job count \"" + text + "\" (a whole number, 1..1024)");
+  }
+  return static_cast<size_t>(n);
+}
+
+// Measures program `p` (-1: the class as it starts) of `cls` on an instance
+// of its own, with the --param values applied. Any thread; `analyzer` is the
+// calling thread's own.
+ProgramReport measureProgram(const Module& module, const ClassDescription& cls, int32_t p,
+                             const std::string& name, const std::vector<std::string>& params,
+                             SpectrumAnalyzer& analyzer, double rate,
+                             const std::vector<double>& tones, double drive) {
+  Instance instance(module, cls);
+  if (p >= 0) instance.SelectProgram(p);
+  for (const auto& text : params) {
+    ParamAssignment a = ParseParamAssignment(instance, text);
+    instance.SetNormalized(a.id, a.value);
+  }
+  ProgramReport r;
+  r.className = cls.name;
+  r.programName = name;
+  PluginProcess plugin(instance, rate, kBlock);
+  Process process = [&plugin](const std::vector<float>& in) { return plugin(in); };
+  r.response = MeasureResponse(process, rate, kResponseHeight, kFftSize);
+  r.reportedLatency = plugin.reportedLatency();
+  for (double f : tones) r.tones.push_back(MeasureTone(process, analyzer, rate, f, drive, kSettle));
+  r.transfer = MeasureTransfer(process, static_cast<size_t>(rate), r.response.peakDelay);
+  return r;
+}
+
 }  // namespace
 
 void RunAnalyze(const std::vector<std::string>& args) {
   AcceptedOptions accepted;
   accepted.flags = {"all-programs"};
-  accepted.single = {"class", "program", "rate", "out-dir"};
+  accepted.single = {"class", "program", "rate", "out-dir", "jobs"};
   accepted.repeatable = {"param"};
   Options o = ParseOptions("analyze", args, accepted);
   if (o.positional.size() != 1) Fail("analyze needs exactly one BUNDLE argument");
@@ -247,6 +291,7 @@ void RunAnalyze(const std::vector<std::string>& args) {
     Fail("analyze takes --program or --all-programs, not both");
   }
   const double rate = parseRate(o);
+  const size_t jobCount = parseJobs(o);
   const std::string dir = o.Get("out-dir");
   const auto started = std::chrono::steady_clock::now();
 
@@ -313,49 +358,77 @@ void RunAnalyze(const std::vector<std::string>& args) {
         "frequency. The baseline is a plain hard clip at the host rate, with no oversampling. "
         "Levels in dBc are relative to the fundamental.\n";
 
+  // Every program to measure, in report order, with its file names.
+  struct Job {
+    size_t classIndex = 0;
+    int32_t program = -1;
+    std::string base;  // <class>/<program>, relative to the out dir
+  };
+  std::vector<Job> jobs;
   std::map<std::string, int> usedNames;
+  std::vector<std::string> classSlugs;
+  for (size_t ci = 0; ci < classes.size(); ++ci) {
+    std::string classSlug = FileSafeName(classes[ci]->name);
+    if (classSlug.empty()) classSlug = "class-" + std::to_string(classes[ci]->index);
+    MakeFolders(dir + "/" + classSlug);
+    classSlugs.push_back(classSlug);
+    for (int32_t p : chosen[ci]) {
+      std::string slug = FileSafeName(programName(names[ci], p));
+      if (slug.empty()) slug = "program-" + std::to_string(p);
+      if (int n = usedNames[classSlug + "/" + slug]++; n > 0) slug += "-" + std::to_string(n + 1);
+      jobs.push_back({ci, p, classSlug + "/" + slug});
+    }
+  }
+
+  // Each program on an instance of its own, as many at once as there are
+  // cores (or --jobs); the reports are put together in order afterwards, so
+  // the files are the same however the work was shared.
+  std::vector<ProgramReport> reports(jobs.size());
+  std::vector<std::exception_ptr> failures(jobs.size());
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto worker = [&] {
+    SpectrumAnalyzer own(kFftSize);
+    for (size_t i; !failed && (i = next.fetch_add(1)) < jobs.size();) {
+      const Job& job = jobs[i];
+      try {
+        reports[i] = measureProgram(module, *classes[job.classIndex], job.program,
+                                    programName(names[job.classIndex], job.program), o.All("param"),
+                                    own, rate, tones, drive);
+        ProgramReport& r = reports[i];
+        r.aliasingPng = job.base + "-aliasing.png";
+        r.transferPng = job.base + "-transfer.png";
+        r.responsePng = job.base + "-response.png";
+        drawAliasing(r, baseline, rate, dir + "/" + r.aliasingPng);
+        drawTransfer(r, dir + "/" + r.transferPng);
+        drawResponse(r, rate, dir + "/" + r.responsePng);
+      } catch (...) {
+        failures[i] = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  const size_t threads = std::min(jobs.size(), jobCount);
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (auto& t : pool) t.join();
+  // The first program that failed, as a run one after another would report.
+  for (const auto& f : failures)
+    if (f) std::rethrow_exception(f);
+
   int measured = 0;
   for (size_t ci = 0; ci < classes.size(); ++ci) {
     const ClassDescription& cls = *classes[ci];
-    std::string classSlug = FileSafeName(cls.name);
-    if (classSlug.empty()) classSlug = "class-" + std::to_string(cls.index);
-    MakeFolders(dir + "/" + classSlug);
     Json& cj = classesJson.Push(Json::Object());
     cj.Set("name", cls.name);
     cj.Set("cid", cls.CidString());
     Json& programsJson = cj.Set("programs", Json::Array());
     md += "\n## " + cls.name + "\n";
 
-    for (int32_t p : chosen[ci]) {
-      Instance instance(module, cls);
-      if (p >= 0) instance.SelectProgram(p);
-      for (const auto& text : o.All("param")) {
-        ParamAssignment a = ParseParamAssignment(instance, text);
-        instance.SetNormalized(a.id, a.value);
-      }
-      ProgramReport r;
-      r.className = cls.name;
-      r.programName = p >= 0 ? names[ci][static_cast<size_t>(p)] : std::string("(initial)");
-      PluginProcess plugin(instance, rate, kBlock);
-      Process process = [&plugin](const std::vector<float>& in) { return plugin(in); };
-
-      r.response = MeasureResponse(process, rate, kResponseHeight, kFftSize);
-      r.reportedLatency = plugin.reportedLatency();
-      for (double f : tones)
-        r.tones.push_back(MeasureTone(process, analyzer, rate, f, drive, kSettle));
-      r.transfer = MeasureTransfer(process, static_cast<size_t>(rate), r.response.peakDelay);
-
-      std::string slug = FileSafeName(r.programName);
-      if (slug.empty()) slug = "program-" + std::to_string(p);
-      if (int n = usedNames[classSlug + "/" + slug]++; n > 0) slug += "-" + std::to_string(n + 1);
-      const std::string base = classSlug + "/" + slug;
-      r.aliasingPng = base + "-aliasing.png";
-      r.transferPng = base + "-transfer.png";
-      r.responsePng = base + "-response.png";
-      drawAliasing(r, baseline, rate, dir + "/" + r.aliasingPng);
-      drawTransfer(r, dir + "/" + r.transferPng);
-      drawResponse(r, rate, dir + "/" + r.responsePng);
-
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      if (jobs[i].classIndex != ci) continue;
+      const ProgramReport& r = reports[i];
       Json& pj = programsJson.Push(Json::Object());
       pj.Set("name", r.programName);
       Json& lat = pj.Set("latency", Json::Object());
@@ -366,7 +439,7 @@ void RunAnalyze(const std::vector<std::string>& args) {
       resp.Set("gainAt1kHzDb", gain1k);
       resp.Set("minus3dBHz", corner);
       Json& aliasing = pj.Set("aliasing", Json::Array());
-      for (size_t i = 0; i < r.tones.size(); ++i) aliasing.Push(toneJson(r.tones[i], baseline[i]));
+      for (size_t t = 0; t < r.tones.size(); ++t) aliasing.Push(toneJson(r.tones[t], baseline[t]));
       Json& plots = pj.Set("plots", Json::Object());
       plots.Set("aliasing", r.aliasingPng);
       plots.Set("transfer", r.transferPng);
@@ -375,14 +448,14 @@ void RunAnalyze(const std::vector<std::string>& args) {
       md += "\n### " + cls.name + " \xC2\xB7 " + r.programName + "\n\n";
       md += "| sine | strongest alias | total alias | hard clip: strongest | hard clip: total |\n";
       md += "|---|---|---|---|---|\n";
-      for (size_t i = 0; i < r.tones.size(); ++i) {
-        const ToneResult& t = r.tones[i];
-        const ToneResult& b = baseline[i];
-        md += "| " + HertzText(t.requestedHz) + "Hz | " +
-              (t.hasAlias ? fixed(t.strongestAlias.dbc) + " dBc at " +
-                                fixed(t.strongestAlias.hz, 0) + " Hz"
-                          : std::string("none")) +
-              " | " + fixed(t.totalAliasDbc) + " dBc | " +
+      for (size_t t = 0; t < r.tones.size(); ++t) {
+        const ToneResult& tr = r.tones[t];
+        const ToneResult& b = baseline[t];
+        md += "| " + HertzText(tr.requestedHz) + "Hz | " +
+              (tr.hasAlias ? fixed(tr.strongestAlias.dbc) + " dBc at " +
+                                 fixed(tr.strongestAlias.hz, 0) + " Hz"
+                           : std::string("none")) +
+              " | " + fixed(tr.totalAliasDbc) + " dBc | " +
               (b.hasAlias ? fixed(b.strongestAlias.dbc) + " dBc" : std::string("none")) + " | " +
               fixed(b.totalAliasDbc) + " dBc |\n";
       }
