@@ -211,28 +211,28 @@ void drawResponse(const ProgramReport& r, double rate, const std::string& path) 
 }
 
 Json toneJson(const ToneResult& t, const ToneResult& base) {
-  Json j = Json::Object();
-  j.Set("requestedHz", t.requestedHz);
-  j.Set("hz", t.hz);
-  j.Set("fundamentalDbfs", t.fundamentalDbfs);
-  Json& strongest = j.Set("strongestAlias", Json::Object());
+  Json j = Json::object();
+  j["requestedHz"] = t.requestedHz;
+  j["hz"] = t.hz;
+  j["fundamentalDbfs"] = t.fundamentalDbfs;
+  Json& strongest = j["strongestAlias"] = Json::object();
   if (t.hasAlias) {
-    strongest.Set("dbc", t.strongestAlias.dbc);
-    strongest.Set("hz", t.strongestAlias.hz);
-    strongest.Set("order", t.strongestAlias.order);
+    strongest["dbc"] = t.strongestAlias.dbc;
+    strongest["hz"] = t.strongestAlias.hz;
+    strongest["order"] = t.strongestAlias.order;
   }
-  j.Set("totalAliasDbc", t.totalAliasDbc);
-  j.Set("noiseFloorDbc", t.noiseFloorDbc);
-  Json& harmonics = j.Set("harmonics", Json::Array());
+  j["totalAliasDbc"] = t.totalAliasDbc;
+  j["noiseFloorDbc"] = t.noiseFloorDbc;
+  Json& harmonics = j["harmonics"] = Json::array();
   for (size_t i = 0; i < t.harmonics.size() && i < 9; ++i) {
-    Json& h = harmonics.Push(Json::Object());
-    h.Set("order", t.harmonics[i].order);
-    h.Set("hz", t.harmonics[i].hz);
-    h.Set("dbc", t.harmonics[i].dbc);
+    Json& h = harmonics.emplace_back(Json::object());
+    h["order"] = t.harmonics[i].order;
+    h["hz"] = t.harmonics[i].hz;
+    h["dbc"] = t.harmonics[i].dbc;
   }
-  Json& b = j.Set("hardClip", Json::Object());
-  b.Set("strongestAliasDbc", base.hasAlias ? Json(base.strongestAlias.dbc) : Json());
-  b.Set("totalAliasDbc", base.totalAliasDbc);
+  Json& b = j["hardClip"] = Json::object();
+  b["strongestAliasDbc"] = base.hasAlias ? Json(base.strongestAlias.dbc) : Json();
+  b["totalAliasDbc"] = base.totalAliasDbc;
   return j;
 }
 
@@ -337,16 +337,17 @@ void RunAnalyze(const std::vector<std::string>& args) {
   for (double f : tones)
     baseline.push_back(MeasureTone(HardClip, analyzer, rate, f, drive, kSettle));
 
-  Json root = Json::Object();
-  root.Set("tool", std::string("crestline ") + kBuildVersion);
-  root.Set("module", module.path());
-  root.Set("sampleRate", rate);
-  root.Set("driveDb", kDriveDb);
-  root.Set("fftSize", static_cast<int64_t>(kFftSize));
-  root.Set("window", "Blackman-Harris (4 terms)");
-  Json& baseJson = root.Set("hardClip", Json::Array());
-  for (size_t i = 0; i < baseline.size(); ++i) baseJson.Push(toneJson(baseline[i], baseline[i]));
-  Json& classesJson = root.Set("classes", Json::Array());
+  Json root = Json::object();
+  root["tool"] = std::string("crestline ") + kBuildVersion;
+  root["module"] = module.path();
+  root["sampleRate"] = rate;
+  root["driveDb"] = kDriveDb;
+  root["fftSize"] = static_cast<int64_t>(kFftSize);
+  root["window"] = "Blackman-Harris (4 terms)";
+  Json& baseJson = root["hardClip"] = Json::array();
+  for (size_t i = 0; i < baseline.size(); ++i)
+    baseJson.push_back(toneJson(baseline[i], baseline[i]));
+  Json& classesJson = root["classes"] = Json::array();
 
   std::string md = "# Crestline analysis\n\n";
   md += "Module `" + module.path() + "`, measured by crestline " + kBuildVersion + " at " +
@@ -420,30 +421,31 @@ void RunAnalyze(const std::vector<std::string>& args) {
   int measured = 0;
   for (size_t ci = 0; ci < classes.size(); ++ci) {
     const ClassDescription& cls = *classes[ci];
-    Json& cj = classesJson.Push(Json::Object());
-    cj.Set("name", cls.name);
-    cj.Set("cid", cls.CidString());
-    Json& programsJson = cj.Set("programs", Json::Array());
+    Json& cj = classesJson.emplace_back(Json::object());
+    cj["name"] = cls.name;
+    cj["cid"] = cls.CidString();
+    Json& programsJson = cj["programs"] = Json::array();
     md += "\n## " + cls.name + "\n";
 
     for (size_t i = 0; i < jobs.size(); ++i) {
       if (jobs[i].classIndex != ci) continue;
       const ProgramReport& r = reports[i];
-      Json& pj = programsJson.Push(Json::Object());
-      pj.Set("name", r.programName);
-      Json& lat = pj.Set("latency", Json::Object());
-      lat.Set("reportedSamples", r.reportedLatency);
-      lat.Set("impulsePeakSamples", static_cast<int64_t>(r.response.peakDelay));
-      Json& resp = pj.Set("response", Json::Object());
+      Json& pj = programsJson.emplace_back(Json::object());
+      pj["name"] = r.programName;
+      Json& lat = pj["latency"] = Json::object();
+      lat["reportedSamples"] = r.reportedLatency;
+      lat["impulsePeakSamples"] = static_cast<int64_t>(r.response.peakDelay);
+      Json& resp = pj["response"] = Json::object();
       const double gain1k = gainAt(r.response, 1000), corner = cornerHz(r.response);
-      resp.Set("gainAt1kHzDb", gain1k);
-      resp.Set("minus3dBHz", corner);
-      Json& aliasing = pj.Set("aliasing", Json::Array());
-      for (size_t t = 0; t < r.tones.size(); ++t) aliasing.Push(toneJson(r.tones[t], baseline[t]));
-      Json& plots = pj.Set("plots", Json::Object());
-      plots.Set("aliasing", r.aliasingPng);
-      plots.Set("transfer", r.transferPng);
-      plots.Set("response", r.responsePng);
+      resp["gainAt1kHzDb"] = gain1k;
+      resp["minus3dBHz"] = corner;
+      Json& aliasing = pj["aliasing"] = Json::array();
+      for (size_t t = 0; t < r.tones.size(); ++t)
+        aliasing.push_back(toneJson(r.tones[t], baseline[t]));
+      Json& plots = pj["plots"] = Json::object();
+      plots["aliasing"] = r.aliasingPng;
+      plots["transfer"] = r.transferPng;
+      plots["response"] = r.responsePng;
 
       md += "\n### " + cls.name + " \xC2\xB7 " + r.programName + "\n\n";
       md += "| sine | strongest alias | total alias | hard clip: strongest | hard clip: total |\n";
@@ -470,8 +472,8 @@ void RunAnalyze(const std::vector<std::string>& args) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  root.Set("programsMeasured", measured);
-  const std::string json = root.Dump();
+  root["programsMeasured"] = measured;
+  const std::string json = Dump(root);
   WriteFileAtomically(dir + "/report.json", json.data(), json.size());
   WriteFileAtomically(dir + "/report.md", md.data(), md.size());
   std::printf("analysed %d program%s in %.1f s: %s/report.md\n", measured, measured == 1 ? "" : "s",
