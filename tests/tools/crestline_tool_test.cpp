@@ -294,8 +294,8 @@ TEST(CrestlineAnalyze, WritesPlotsAndAWellFormedReport) {
 TEST(CrestlineAnalyze, ProgramsAtOnceWriteWhatOneAfterAnotherWrites) {
   TempDir dir;
   for (const char* jobs : {"1", "4"}) {
-    RunResult r = RunProgram(kTool, {"analyze", kBundle, "--class", "1", "--all-programs",
-                                     "--jobs", jobs, "--out-dir", dir / jobs});
+    RunResult r = RunProgram(kTool, {"analyze", kBundle, "--class", "1", "--all-programs", "--jobs",
+                                     jobs, "--out-dir", dir / jobs});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("analysed 9 programs"), std::string::npos) << r.out;
   }
@@ -361,6 +361,66 @@ TEST(CrestlineInfo, JsonDescribesBothClasses) {
   RunResult v = RunProgram(kTool, {"--version"});
   EXPECT_EQ(v.exitCode, 0);
   EXPECT_EQ(v.out, "crestline " + classes[0]["version"].string + "\n");
+}
+
+// The general usage lists every command; each answers -h, --help and
+// "help COMMAND" with its own usage on standard output, status 0. A usage
+// error goes to standard error, non-zero, naming the option.
+TEST(CrestlineHelp, EveryCommandPrintsItsOwnUsage) {
+  RunResult general = RunProgram(kTool, {"--help"});
+  ASSERT_EQ(general.exitCode, 0) << general.err;
+  EXPECT_EQ(general.err, "");
+  EXPECT_EQ(RunProgram(kTool, {"help"}).out, general.out);
+  const std::string listed = general.out.substr(general.out.find("\nCommands:\n"));
+  const struct {
+    const char* command;
+    const char* option;  // one of its options, shown with its value's name
+  } commands[] = {
+      {"info", "--json"},           {"render", "--automate PARAM:SECONDS:VALUE"},
+      {"state", "--in FILE"},       {"demo", "--out-dir DIR"},
+      {"presets", "--out-dir DIR"}, {"analyze", "--jobs N"},
+      {"snapshot", "--scale S"},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.command);
+    EXPECT_NE(listed.find("\n  " + std::string(c.command) + " "), std::string::npos);
+    RunResult help = RunProgram(kTool, {c.command, "--help"});
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_EQ(help.err, "");
+    EXPECT_NE(help.out.find("Usage:\n  crestline " + std::string(c.command) + " "),
+              std::string::npos)
+        << help.out;
+    EXPECT_NE(help.out.find(c.option), std::string::npos) << help.out;
+    EXPECT_EQ(RunProgram(kTool, {c.command, "-h"}).out, help.out);
+    EXPECT_EQ(RunProgram(kTool, {"help", c.command}).out, help.out);
+    // Help wins over the other arguments and does nothing else.
+    RunResult withArgs =
+        RunProgram(kTool, {c.command, kBundle, "--help", "--out-dir", "/nonexistent"});
+    EXPECT_EQ(withArgs.exitCode, 0) << withArgs.err;
+    EXPECT_EQ(withArgs.out, help.out);
+  }
+  EXPECT_NE(listed.find("\n  help "), std::string::npos);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } errors[] = {
+      {{"analyze", "--frobnicate"}, "unknown option --frobnicate for analyze"},
+      {{"info", "--json=1", kBundle}, "option --json takes no value"},
+      {{"analyze", kBundle, "--out-dir"}, "option --out-dir needs a value"},
+      {{"state", kBundle, "--out", "a", "--out", "b"}, "option --out given more than once"},
+      {{"help", "bounce"}, "unknown command \"bounce\" (try crestline help)"},
+  };
+  for (const auto& e : errors) {
+    SCOPED_TRACE(e.message);
+    RunResult r = RunProgram(kTool, e.args);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "crestline: " + std::string(e.message) + "\n");
+  }
+  RunResult bare = RunProgram(kTool, {});
+  EXPECT_EQ(bare.exitCode, 2);
+  EXPECT_EQ(bare.err, general.out);  // no command: the usage, as an error
 }
 
 TEST(ModuleInfo, WritesTheClassesOfTheModule) {

@@ -279,12 +279,25 @@ ProgramReport measureProgram(const Module& module, const ClassDescription& cls, 
 
 }  // namespace
 
+const CommandSpec& AnalyzeCommand() {
+  static const CommandSpec spec{
+      "analyze",
+      "Measure aliasing, transfer curve, response and latency; plot them.",
+      {"crestline analyze BUNDLE --out-dir DIR [--class N|NAME] "
+       "[--program N|NAME|--all-programs] [--param PARAM=VALUE]... [--rate R] [--jobs N]"},
+      {{"out-dir", "DIR", "where the plots and reports go"},
+       {"class", "N|NAME", "this class only (default: every effect class)"},
+       ProgramOption(),
+       {"all-programs", "", "every factory program (default: the first)"},
+       ParamOption(),
+       {"rate", "R", "the sample rate in Hz (default 44100)"},
+       {"jobs", "N", "programs measured at once (default: one per core)"}},
+      kValueNotes};
+  return spec;
+}
+
 void RunAnalyze(const std::vector<std::string>& args) {
-  AcceptedOptions accepted;
-  accepted.flags = {"all-programs"};
-  accepted.single = {"class", "program", "rate", "out-dir", "jobs"};
-  accepted.repeatable = {"param"};
-  Options o = ParseOptions("analyze", args, accepted);
+  Options o = ParseOptions(AnalyzeCommand(), args);
   if (o.positional.size() != 1) Fail("analyze needs exactly one BUNDLE argument");
   if (!o.Has("out-dir")) Fail("analyze needs --out-dir DIR");
   if (o.Has("program") && o.flags.count("all-programs")) {

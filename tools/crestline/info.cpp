@@ -215,10 +215,17 @@ void printText(const Module& module, const FactoryDescription& f,
 
 }  // namespace
 
+const CommandSpec& InfoCommand() {
+  static const CommandSpec spec{"info",
+                                "Describe a module: factory, classes, buses, parameters, programs.",
+                                {"crestline info [--json] BUNDLE"},
+                                {{"json", "", "print the description as JSON"}},
+                                ""};
+  return spec;
+}
+
 void RunInfo(const std::vector<std::string>& args) {
-  AcceptedOptions accepted;
-  accepted.flags = {"json"};
-  Options o = ParseOptions("info", args, accepted);
+  Options o = ParseOptions(InfoCommand(), args);
   if (o.positional.size() != 1) Fail("info needs exactly one BUNDLE argument");
   Module module(o.positional[0]);
   FactoryDescription f = module.Factory();
