@@ -79,7 +79,8 @@ class InstanceCore {
   virtual std::array<uint8_t, 16> GetControllerClassID() = 0;
   virtual uint32_t GetLatencySamples() = 0;
   // IProcessContextRequirements: the vst3::kNeed* flags of the fields of the
-  // host's process context this instance reads.
+  // host's process context this instance reads. Any thread; it depends only
+  // on what the processor is, so it never changes.
   virtual uint32_t GetProcessContextRequirements() = 0;
   virtual uint32_t GetTailSamples() = 0;
   virtual double GetParamNormalized(uint32_t id) = 0;

@@ -1,9 +1,8 @@
 // The instance object the host holds: one allocation carrying the IComponent,
 // IAudioProcessor, IEditController, IMidiMapping, IProcessContextRequirements
-// and IUnitInfo faces of one
-// effect instance, with one atomic reference count for all of them. It holds
-// no effect state, only the instance's handle; every table function forwards
-// to a bridge function (hostbridge/bridge.h).
+// and IUnitInfo faces of one effect instance, with one atomic reference count
+// for all of them. It holds no effect state, only the instance's handle; every
+// table function forwards to a bridge function (hostbridge/bridge.h).
 #pragma once
 
 #include <atomic>
