@@ -2,10 +2,13 @@
 # crestline_<version>_amd64.deb with
 #   /usr/lib/vst3/Crestline.vst3                      the bundle, where hosts scan
 #   /usr/lib/lv2/Crestline.lv2                        the LV2 bundle, where the build makes one
-#   /usr/share/vst3/presets/<vendor>/<class name>/    the factory presets
 #   /usr/bin/crestline                                the host tool
 #   /usr/share/man/man1/crestline.1.gz                its manual page
 #   /usr/share/doc/crestline/                         changelog, copyright, font licences
+#   /usr/share/doc/crestline/presets/<vendor>/<class name>/
+#                                                     the factory presets, for users to
+#                                                     copy (in a folder hosts scan they
+#                                                     would list each program twice)
 #   /usr/share/lintian/overrides/crestline            what lintian need not report
 # and, as Debian does, its binaries stripped, their debug information in
 # crestline-dbgsym_<version>_amd64.ddeb (/usr/lib/debug/.build-id/); the
@@ -17,7 +20,7 @@ if(TARGET Crestline_lv2)
   install(DIRECTORY ${KESTREL_BUNDLE_DIR}/Crestline.lv2 DESTINATION lib/lv2
           USE_SOURCE_PERMISSIONS COMPONENT deb EXCLUDE_FROM_ALL)
 endif()
-install(DIRECTORY ${KESTREL_PRESET_DIR}/ DESTINATION share/vst3/presets
+install(DIRECTORY ${KESTREL_PRESET_DIR}/ DESTINATION share/doc/crestline/presets
         COMPONENT deb EXCLUDE_FROM_ALL)
 install(TARGETS crestline RUNTIME DESTINATION bin COMPONENT deb EXCLUDE_FROM_ALL)
 

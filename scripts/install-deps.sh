@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev libxcb-xtest0-dev libxcb-composite0-dev libfftw3-dev libfreetype-dev libharfbuzz-dev libpng-dev libpixman-1-dev
   libsndfile1-dev
+  libcli11-dev nlohmann-json3-dev
   xvfb xauth python3
   clang libclang-rt-14-dev
   dpkg-dev file binutils lintian man-db zopfli

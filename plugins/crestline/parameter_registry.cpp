@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "crestline/factor_text.h"
 #include "crestline/quantize.h"
 
 namespace kestrel::crestline {
@@ -38,6 +39,9 @@ std::shared_ptr<param::Parameter> NewParameter(const ParameterRow& row) {
   if (row.steps > 0) {
     b.param().denormalizeFunc = [row](double n) { return Quantize(row, n); };
   }
+  // A factor is shown with the multiplication sign ("4\u00D7"), and read with it
+  // or with the letter users type for it.
+  if (row.panel.text == KnobText::Factor) b.param().parseFunc = ParseFactorText;
   b.Default(row.defaultPlain());
   return b.TryBuild().first;  // TableFault checked the row; the result is not checked
 }

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <type_traits>
 
 #include "crestline/engine/settings.h"
 #include "crestline/quantize.h"
@@ -74,6 +73,26 @@ struct PanelFace {
   KnobTaper taper = KnobTaper::Linear;
 };
 
+// A function that puts a quantised plain value into the engine's settings
+// (not null).
+template <typename F>
+concept SettingsFunction =
+    std::is_convertible_v<F, void (*)(Settings&, double)> && !std::is_same_v<F, std::nullptr_t>;
+
+// How a row's quantised plain value reaches the engine's settings. It is
+// made only from a function, so a row without one does not compile.
+class SettingsSetter {
+ public:
+  // Implicit, so that a row says `.apply = [](Settings& s, double v) { ... }`.
+  template <SettingsFunction F>
+  constexpr SettingsSetter(F f) : set_(f) {}
+
+  void operator()(Settings& settings, double plain) const { set_(settings, plain); }
+
+ private:
+  void (*set_)(Settings&, double);
+};
+
 struct ParameterRow {
   uint32_t id;
   std::string_view symbol;  // the LV2 port symbol: a lowercase C identifier
@@ -87,7 +106,7 @@ struct ParameterRow {
   // first ("Default") is the parameter's default.
   std::array<double, kProgramCount> programs;
   // Puts the quantised plain value into the engine's settings.
-  void (*apply)(Settings& settings, double plain);
+  SettingsSetter apply;
   PanelFace panel;
   // The option names of a List, for values min, min + 1, ...
   std::span<const std::string_view> options = {};
@@ -267,15 +286,6 @@ inline const char* tableFault(const char* what) {
 
 // What is wrong with a table (null when nothing is): the registry, the
 // quantiser, the display word, the panel and the LV2 ports rely on these.
-// GCC with the sanitizers cannot compare a function pointer with null in a
-// constant expression; that build leaves the check to TableFault's run-time
-// calls (the table test).
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kFoldsFunctionPointers = false;
-#else
-inline constexpr bool kFoldsFunctionPointers = true;
-#endif
-
 constexpr const char* TableFault(std::span<const ParameterRow> table) {
   for (size_t i = 0; i < table.size(); ++i) {
     const ParameterRow& row = table[i];
@@ -312,9 +322,6 @@ constexpr const char* TableFault(std::span<const ParameterRow> table) {
     if ((row.kind == ParameterKind::List) !=
         (row.options.size() == static_cast<size_t>(row.steps + 1) && row.options.size() > 0)) {
       return tableFault("a list does not name one option per step (or another kind names options)");
-    }
-    if ((kFoldsFunctionPointers || !std::is_constant_evaluated()) && row.apply == nullptr) {
-      return tableFault("a row does not reach the engine's settings");
     }
     for (double v : row.programs) {
       if (!(v >= row.min && v <= row.max)) return tableFault("a program value is out of range");

@@ -59,6 +59,8 @@ kestrel::vst3::tresult BridgeAudioSetupProcessing(uintptr_t handle,
 kestrel::vst3::tresult BridgeAudioSetProcessing(uintptr_t handle, uint8_t state);
 kestrel::vst3::tresult BridgeAudioProcess(uintptr_t handle, kestrel::vst3::ProcessData* data);
 uint32_t BridgeAudioGetTailSamples(uintptr_t handle);
+// --- IProcessContextRequirements ---
+uint32_t BridgeProcessContextRequirements(uintptr_t handle);
 
 // --- IEditController ---
 kestrel::vst3::tresult BridgeEditControllerSetComponentState(uintptr_t handle,

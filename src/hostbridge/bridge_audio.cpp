@@ -1,4 +1,5 @@
-// Bridge functions of the IAudioProcessor table.
+// Bridge functions of the IAudioProcessor and IProcessContextRequirements
+// tables.
 #include <span>
 
 #include "hostbridge/bridge.h"
@@ -89,6 +90,13 @@ uint32_t BridgeAudioGetTailSamples(uintptr_t handle) {
   return contained("BridgeAudioGetTailSamples", uint32_t{0}, [&] {
     componentWrapper* e = lookupComponent(handle);
     return e == nullptr ? uint32_t{0} : e->component()->GetTailSamples();
+  });
+}
+
+uint32_t BridgeProcessContextRequirements(uintptr_t handle) {
+  return contained("BridgeProcessContextRequirements", uint32_t{0}, [&] {
+    componentWrapper* e = lookupComponent(handle);
+    return e == nullptr ? uint32_t{0} : e->component()->GetProcessContextRequirements();
   });
 }
 

@@ -725,6 +725,15 @@ struct IMidiMapping {
   const IMidiMappingVtbl* lpVtbl;
 };
 
+// On the processor; the host asks between initialize and setActive.
+struct IProcessContextRequirementsVtbl {
+  KESTREL_VST3_FUNKNOWN_SLOTS;
+  uint32_t (*getProcessContextRequirements)(void* self);  // kNeed* flags
+};
+struct IProcessContextRequirements {
+  const IProcessContextRequirementsVtbl* lpVtbl;
+};
+
 struct IUnitInfoVtbl {
   KESTREL_VST3_FUNKNOWN_SLOTS;
   int32_t (*getUnitCount)(void* self);
@@ -1084,6 +1093,8 @@ KESTREL_VST3_SLOTS(IAudioProcessorVtbl, 11);
 KESTREL_VST3_SLOTS(IEditControllerVtbl, 18);
 KESTREL_VST3_SLOTS(IEditController2Vtbl, 6);
 KESTREL_VST3_SLOTS(IMidiMappingVtbl, 4);
+KESTREL_VST3_SLOTS(IProcessContextRequirementsVtbl, 4);
+KESTREL_VST3_SLOT(IProcessContextRequirementsVtbl, getProcessContextRequirements, 3);
 KESTREL_VST3_SLOTS(IUnitInfoVtbl, 15);
 KESTREL_VST3_SLOTS(IBStreamVtbl, 7);
 KESTREL_VST3_SLOTS(IComponentHandlerVtbl, 7);

@@ -51,6 +51,29 @@ TEST(CrestlineProcessor, RegistersTheNineControlsWithTheirDefaults) {
     ASSERT_TRUE(r.ok()) << text;
     EXPECT_EQ(r.value, want) << text;
   }
+  // An oversampling factor reads the sign the panel shows, or the letter x
+  // for it, after the number; nothing else.
+  param::Parameter* factor = reg->Get(kStage2Factor);
+  for (auto [text, plain] : {std::pair{"8", 8.0},
+                             {"8\u00D7", 8.0},
+                             {"8x", 8.0},
+                             {"8X", 8.0},
+                             {"16 x", 16.0},
+                             {"1\t\u00D7", 1.0},
+                             {"x", NAN},
+                             {"8xx", NAN},
+                             {"8 y", NAN},
+                             {" 8x", NAN},
+                             {"8x ", NAN},
+                             {"\u00D78", NAN}}) {
+    auto r = factor->ParseValue(text);
+    if (std::isnan(plain)) {
+      EXPECT_FALSE(r.ok()) << text;
+    } else {
+      ASSERT_TRUE(r.ok()) << text;
+      EXPECT_EQ(factor->Denormalize(r.value), plain) << text;
+    }
+  }
   EXPECT_EQ(reg->Get(kInputGain)->FormatValue(0.5), "0.00");
   EXPECT_EQ(reg->Get(kStage1Order)->FormatValue(0.09375), "6");
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crestline/parameter_registry.h"
 #include "crestline/processor.h"
@@ -86,14 +87,14 @@ TEST(CrestlineTable, TheRegistryWithoutAProcessorIsTheProcessorsOwn) {
 }
 
 // Each case breaks one thing of a copy of a good row; TableFault (which a
-// static_assert holds the clipper's table to) names it.
+// static_assert holds the clipper's table to) names it. (A row without a
+// settings setter does not compile.)
 TEST(CrestlineTable, ARowNotWiredEverywhereIsRefusedByName) {
   static constexpr std::array<std::string_view, 2> kTwo = {"Soft", "Hard"};
   struct Case {
     const char* fault;
     void (*spoil)(ParameterRow& row);
   } cases[] = {
-      {"a row does not reach the engine's settings", [](ParameterRow& r) { r.apply = nullptr; }},
       {"an id is the \"Program\" parameter's", [](ParameterRow& r) { r.id = kProgramParameterID; }},
       {"an id does not fit the display word's four bits", [](ParameterRow& r) { r.id = 16; }},
       {"two rows have one id", [](ParameterRow& r) { r.id = kInputGain; }},
@@ -120,14 +121,13 @@ TEST(CrestlineTable, ARowNotWiredEverywhereIsRefusedByName) {
       {"a knob has no radius", [](ParameterRow& r) { r.panel.r = 0; }},
       {"a control has no label", [](ParameterRow& r) { r.panel.label = ""; }},
   };
-  std::array<ParameterRow, kParameterCount + 1> table{};
-  for (size_t i = 0; i < controls.size(); ++i) table[i] = controls[i];
-  // A good row: a continuous knob after the clipper's own rows.
+  // The clipper's rows and a good one after them: a continuous knob.
   ParameterRow good = controls[kOutputGain];
   good.id = 10;
   good.symbol = "output_trim";
   good.name = "Output Trim";
-  table.back() = good;
+  std::vector<ParameterRow> table(controls.begin(), controls.end());
+  table.push_back(good);
   EXPECT_EQ(TableFault(controls), nullptr);
   EXPECT_EQ(TableFault(table), nullptr);
   for (const Case& c : cases) {

@@ -133,6 +133,13 @@ IUnitInfo* Instance::units() const {
 IMidiMapping* Instance::midi() const {
   return static_cast<IMidiMapping*>(borrow(kIMidiMappingIID));
 }
+IProcessContextRequirements* Instance::requirements() const {
+  return static_cast<IProcessContextRequirements*>(borrow(kIProcessContextRequirementsIID));
+}
+uint32_t Instance::ContextRequirements() const {
+  IProcessContextRequirements* r = requirements();
+  return r == nullptr ? 0 : r->lpVtbl->getProcessContextRequirements(r);
+}
 
 bool Instance::Start(double sampleRate, int32_t maxBlock) {
   if (component_ == nullptr) return false;

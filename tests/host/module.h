@@ -77,6 +77,9 @@ class Instance {
   vst3::IEditController* controller() const;
   vst3::IUnitInfo* units() const;
   vst3::IMidiMapping* midi() const;
+  vst3::IProcessContextRequirements* requirements() const;
+  // getProcessContextRequirements through the face; 0 without one.
+  uint32_t ContextRequirements() const;
   const vst3::IAudioProcessorVtbl& a() const { return *audio()->lpVtbl; }
   const vst3::IEditControllerVtbl& e() const { return *controller()->lpVtbl; }
 

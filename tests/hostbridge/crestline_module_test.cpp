@@ -108,6 +108,15 @@ TEST(CrestlineModule, InstanceFaces) {
     EXPECT_NE(in.controller(), nullptr);
     EXPECT_NE(in.units(), nullptr);  // factory programs
     EXPECT_EQ(in.midi(), nullptr);   // no MIDI mapping
+    // Asked between initialize and setActive, from the component and from
+    // the processor: the clipper reads nothing of the host's process
+    // context (no tempo, no positions), so it asks for none of it.
+    ASSERT_EQ(in.c().initialize(in.component(), nullptr), kResultOk);
+    ASSERT_NE(in.requirements(), nullptr);
+    EXPECT_EQ(testhost::Query(in.audio(), kIProcessContextRequirementsIID), in.requirements());
+    in.requirements()->lpVtbl->release(in.requirements());
+    EXPECT_EQ(in.ContextRequirements(), 0u);
+    EXPECT_EQ(in.refCount(), 1u);
     EXPECT_TRUE(in.Start());
     EXPECT_EQ(in.e().getParameterCount(in.controller()), 10);  // nine + program change
     in.Stop();

@@ -51,6 +51,8 @@ TEST(Instance, QueryAnswersFollowTheProcessorsCapabilities) {
     }
     EXPECT_EQ(in.units() != nullptr, c.units);
     EXPECT_EQ(in.midi() != nullptr, c.midi);
+    EXPECT_EQ(in.ContextRequirements(), 0u);  // the test core reads no process context
+    EXPECT_NE(in.requirements(), nullptr);
     void* obj = reinterpret_cast<void*>(1);
     auto* comp = in.component();
     EXPECT_EQ(comp->lpVtbl->queryInterface(comp, kIPlugViewIID.data(), &obj), kNoInterface);

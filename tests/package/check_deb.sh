@@ -28,9 +28,13 @@ for f in usr/lib/vst3/Crestline.vst3/Contents/x86_64-linux/Crestline.so \
          usr/share/doc/crestline/changelog.gz usr/share/man/man1/crestline.1.gz; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
-presets=$(find "$root/usr/share/vst3/presets" -name '*.vstpreset' | wc -l)
+# The factory presets are documentation: hosts list the factory programs
+# from the program list already, so nothing lies in a folder they scan.
+[ ! -e "$root/usr/share/vst3" ] || fail "the package installs into /usr/share/vst3"
+docpresets="$root/usr/share/doc/crestline/presets"
+presets=$(find "$docpresets" -name '*.vstpreset' | wc -l)
 [ "$presets" -eq 18 ] || fail "the package holds $presets presets, not 18"
-[ -f "$root/usr/share/vst3/presets/Tessel Audio Project/Crestline/Default.vstpreset" ] ||
+[ -f "$docpresets/Tessel Audio Project/Crestline/Default.vstpreset" ] ||
   fail "no Default preset of Crestline"
 # Every font licence the bundle carries is also in the package's documentation.
 for f in "$bundle"/Contents/Resources/*OFL* "$bundle"/Contents/Resources/*COPYRIGHT*; do
@@ -60,7 +64,7 @@ done
 check_bundle_loads "$tool" "$bundle" "$version"
 # A factory preset of the package loads into the packaged bundle.
 "$tool" state "$bundle" \
-  --in "$root/usr/share/vst3/presets/Tessel Audio Project/Crestline/Light.vstpreset" |
+  --in "$docpresets/Tessel Audio Project/Crestline/Light.vstpreset" |
   grep -q 'preset of program "Light"' || fail "the packaged Light preset does not load"
 
 commands=$("$(dirname "$0")/check_manpage.sh" "$tool" "$root/usr/share/man/man1/crestline.1.gz")

@@ -175,6 +175,9 @@ TEST(CrestlineParam, IdsTitlesUnitsTextsAndNormalisedValues) {
       {"1=8", "Stage 1: Oversampling Factor", " 8"},
       {"stage 1: oversampling factor=2", "Stage 1: Oversampling Factor", " 2"},
       {"1=0.4667n", "Stage 1: Oversampling Factor", " 8"},
+      {"1=8\u00D7", "Stage 1: Oversampling Factor", " 8"},  // the sign the panel shows
+      {"1=8x", "Stage 1: Oversampling Factor", " 8"},       // the letter users type for it
+      {"Stage 2: Oversampling Factor=4 X", "Stage 2: Oversampling Factor", " 4"},
       {"Input Gain=3", "Input Gain", "3.00 dB"},
       {"0=-2.5 dB", "Input Gain", "-2.50 dB"},
       {"0=0.75n", "Input Gain", "3.00 dB"},
@@ -286,6 +289,31 @@ TEST(CrestlineAnalyze, WritesPlotsAndAWellFormedReport) {
   EXPECT_NE(md.find("### Crestline (2008) \xC2\xB7 Light"), std::string::npos);
 }
 
+// Programs measured at once (one instance each) write the same files, byte
+// for byte, as programs measured one after another.
+TEST(CrestlineAnalyze, ProgramsAtOnceWriteWhatOneAfterAnotherWrites) {
+  TempDir dir;
+  for (const char* jobs : {"1", "4"}) {
+    RunResult r = RunProgram(kTool, {"analyze", kBundle, "--class", "1", "--all-programs", "--jobs",
+                                     jobs, "--out-dir", dir / jobs});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("analysed 9 programs"), std::string::npos) << r.out;
+  }
+  std::vector<std::string> files = {"report.json", "report.md"};
+  JsonValue doc = JsonValue::Parse(ReadFile(dir / "1/report.json"));
+  ASSERT_EQ(doc["classes"][0]["programs"].array.size(), 9u);
+  for (const auto& p : doc["classes"][0]["programs"].array) {
+    for (const char* plot : {"aliasing", "transfer", "response"}) {
+      files.push_back(p["plots"][plot].string);
+    }
+  }
+  for (const auto& f : files) {
+    const std::string one = ReadFile(dir / ("1/" + f));
+    EXPECT_FALSE(one.empty()) << f;
+    EXPECT_TRUE(one == ReadFile(dir / ("4/" + f))) << f << " differs";
+  }
+}
+
 TEST(CrestlineInfo, JsonDescribesBothClasses) {
   RunResult r = RunProgram(kTool, {"info", "--json", kBundle});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -333,6 +361,66 @@ TEST(CrestlineInfo, JsonDescribesBothClasses) {
   RunResult v = RunProgram(kTool, {"--version"});
   EXPECT_EQ(v.exitCode, 0);
   EXPECT_EQ(v.out, "crestline " + classes[0]["version"].string + "\n");
+}
+
+// The general usage lists every command; each answers -h, --help and
+// "help COMMAND" with its own usage on standard output, status 0. A usage
+// error goes to standard error, non-zero, naming the option.
+TEST(CrestlineHelp, EveryCommandPrintsItsOwnUsage) {
+  RunResult general = RunProgram(kTool, {"--help"});
+  ASSERT_EQ(general.exitCode, 0) << general.err;
+  EXPECT_EQ(general.err, "");
+  EXPECT_EQ(RunProgram(kTool, {"help"}).out, general.out);
+  const std::string listed = general.out.substr(general.out.find("\nCommands:\n"));
+  const struct {
+    const char* command;
+    const char* option;  // one of its options, shown with its value's name
+  } commands[] = {
+      {"info", "--json"},           {"render", "--automate PARAM:SECONDS:VALUE"},
+      {"state", "--in FILE"},       {"demo", "--out-dir DIR"},
+      {"presets", "--out-dir DIR"}, {"analyze", "--jobs N"},
+      {"snapshot", "--scale S"},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.command);
+    EXPECT_NE(listed.find("\n  " + std::string(c.command) + " "), std::string::npos);
+    RunResult help = RunProgram(kTool, {c.command, "--help"});
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_EQ(help.err, "");
+    EXPECT_NE(help.out.find("Usage:\n  crestline " + std::string(c.command) + " "),
+              std::string::npos)
+        << help.out;
+    EXPECT_NE(help.out.find(c.option), std::string::npos) << help.out;
+    EXPECT_EQ(RunProgram(kTool, {c.command, "-h"}).out, help.out);
+    EXPECT_EQ(RunProgram(kTool, {"help", c.command}).out, help.out);
+    // Help wins over the other arguments and does nothing else.
+    RunResult withArgs =
+        RunProgram(kTool, {c.command, kBundle, "--help", "--out-dir", "/nonexistent"});
+    EXPECT_EQ(withArgs.exitCode, 0) << withArgs.err;
+    EXPECT_EQ(withArgs.out, help.out);
+  }
+  EXPECT_NE(listed.find("\n  help "), std::string::npos);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } errors[] = {
+      {{"analyze", "--frobnicate"}, "unknown option --frobnicate for analyze"},
+      {{"info", "--json=1", kBundle}, "option --json takes no value"},
+      {{"analyze", kBundle, "--out-dir"}, "option --out-dir needs a value"},
+      {{"state", kBundle, "--out", "a", "--out", "b"}, "option --out given more than once"},
+      {{"help", "bounce"}, "unknown command \"bounce\" (try crestline help)"},
+  };
+  for (const auto& e : errors) {
+    SCOPED_TRACE(e.message);
+    RunResult r = RunProgram(kTool, e.args);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "crestline: " + std::string(e.message) + "\n");
+  }
+  RunResult bare = RunProgram(kTool, {});
+  EXPECT_EQ(bare.exitCode, 2);
+  EXPECT_EQ(bare.err, general.out);  // no command: the usage, as an error
 }
 
 TEST(ModuleInfo, WritesTheClassesOfTheModule) {
@@ -406,6 +494,7 @@ TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
   };
   const size_t list = good.rfind("List");
   damaged("header.vstpreset", 0, "VST4");
+  damaged("foreign.vstpreset", 8, "0123456789ABCDEF0123456789ABCDEF");  // no class of the module
   damaged("list.vstpreset", list, "Lost");
   damaged("count.vstpreset", list + 4, std::string("\x40\0\0\0", 4));
   damaged("listat.vstpreset", 40, std::string("\xFF\xFF\0\0\0\0\0\0", 8));
@@ -464,6 +553,8 @@ TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
       {{"analyze", kBundle}, "analyze needs --out-dir DIR"},
       {{"analyze", kBundle, "--out-dir", out, "--rate", "0"}, "invalid sample rate \"0\""},
       {{"analyze", kBundle, "--out-dir", out, "--rate", "fast"}, "invalid sample rate"},
+      {{"analyze", kBundle, "--out-dir", out, "--jobs", "0"}, "invalid job count \"0\""},
+      {{"analyze", kBundle, "--out-dir", out, "--jobs", "2.5"}, "invalid job count"},
       {{"analyze", kBundle, "--out-dir", out, "--program", "1", "--all-programs"}, "not both"},
       {{"analyze", kBundle, "--out-dir", out, "--program", "Nope"}, "no program named"},
       {{"analyze", kBundle, "--out-dir", out, "--param", "1=2.5"}, "does not accept \"2.5\""},
@@ -473,6 +564,10 @@ TEST(CrestlineErrors, ReportOneLineAndLeaveNoOutput) {
        "is a preset of \"Crestline\", not of \"Crestline (2008)\""},
       {{"state", kBundle, "--class", "1", "--in", dir / "good.vstpreset"},
        "is a preset of \"Crestline\""},
+      {render({"--state-in", dir / "foreign.vstpreset"}),
+       "is a preset of another plug-in (class 0123456789ABCDEF0123456789ABCDEF), not of "
+       "\"Crestline\""},
+      {{"state", kBundle, "--in", dir / "foreign.vstpreset"}, "is a preset of another plug-in"},
       {render({"--state-in", dir / "header.vstpreset"}), "no VST3 preset header"},
       {render({"--state-in", dir / "short.vstpreset"}), "no VST3 preset header"},
       {render({"--state-in", dir / "list.vstpreset"}), "the chunk list is damaged"},

@@ -3,11 +3,14 @@
 // and report.md. A plain hard clip at the host rate (no oversampling) is
 // measured beside every program as the baseline.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <exception>
 #include <map>
+#include <thread>
 
 #include "../common/failure.h"
 #include "../common/json.h"
@@ -208,45 +211,100 @@ void drawResponse(const ProgramReport& r, double rate, const std::string& path) 
 }
 
 Json toneJson(const ToneResult& t, const ToneResult& base) {
-  Json j = Json::Object();
-  j.Set("requestedHz", t.requestedHz);
-  j.Set("hz", t.hz);
-  j.Set("fundamentalDbfs", t.fundamentalDbfs);
-  Json& strongest = j.Set("strongestAlias", Json::Object());
+  Json j = Json::object();
+  j["requestedHz"] = t.requestedHz;
+  j["hz"] = t.hz;
+  j["fundamentalDbfs"] = t.fundamentalDbfs;
+  Json& strongest = j["strongestAlias"] = Json::object();
   if (t.hasAlias) {
-    strongest.Set("dbc", t.strongestAlias.dbc);
-    strongest.Set("hz", t.strongestAlias.hz);
-    strongest.Set("order", t.strongestAlias.order);
+    strongest["dbc"] = t.strongestAlias.dbc;
+    strongest["hz"] = t.strongestAlias.hz;
+    strongest["order"] = t.strongestAlias.order;
   }
-  j.Set("totalAliasDbc", t.totalAliasDbc);
-  j.Set("noiseFloorDbc", t.noiseFloorDbc);
-  Json& harmonics = j.Set("harmonics", Json::Array());
+  j["totalAliasDbc"] = t.totalAliasDbc;
+  j["noiseFloorDbc"] = t.noiseFloorDbc;
+  Json& harmonics = j["harmonics"] = Json::array();
   for (size_t i = 0; i < t.harmonics.size() && i < 9; ++i) {
-    Json& h = harmonics.Push(Json::Object());
-    h.Set("order", t.harmonics[i].order);
-    h.Set("hz", t.harmonics[i].hz);
-    h.Set("dbc", t.harmonics[i].dbc);
+    Json& h = harmonics.emplace_back(Json::object());
+    h["order"] = t.harmonics[i].order;
+    h["hz"] = t.harmonics[i].hz;
+    h["dbc"] = t.harmonics[i].dbc;
   }
-  Json& b = j.Set("hardClip", Json::Object());
-  b.Set("strongestAliasDbc", base.hasAlias ? Json(base.strongestAlias.dbc) : Json());
-  b.Set("totalAliasDbc", base.totalAliasDbc);
+  Json& b = j["hardClip"] = Json::object();
+  b["strongestAliasDbc"] = base.hasAlias ? Json(base.strongestAlias.dbc) : Json();
+  b["totalAliasDbc"] = base.totalAliasDbc;
   return j;
+}
+
+// The report's name of program `p` of a class whose programs are `names`.
+std::string programName(const std::vector<std::string>& names, int32_t p) {
+  return p >= 0 ? names[static_cast<size_t>(p)] : std::string("(initial)");
+}
+
+// How many programs are measured at once: --jobs, or one per core.
+size_t parseJobs(const Options& o) {
+  if (!o.Has("jobs")) return std::max(1u, std::thread::hardware_concurrency());
+  const std::string text = o.Get("jobs");
+  double n = 0;
+  if (!ParseDecimal(text, &n) || !(n >= 1 && n <= 1024) || n != std::floor(n)) {
+    Fail("invalid job count \"" + text + "\" (a whole number, 1..1024)");
+  }
+  return static_cast<size_t>(n);
+}
+
+// Measures program `p` (-1: the class as it starts) of `cls` on an instance
+// of its own, with the --param values applied. Any thread; `analyzer` is the
+// calling thread's own.
+ProgramReport measureProgram(const Module& module, const ClassDescription& cls, int32_t p,
+                             const std::string& name, const std::vector<std::string>& params,
+                             SpectrumAnalyzer& analyzer, double rate,
+                             const std::vector<double>& tones, double drive) {
+  Instance instance(module, cls);
+  if (p >= 0) instance.SelectProgram(p);
+  for (const auto& text : params) {
+    ParamAssignment a = ParseParamAssignment(instance, text);
+    instance.SetNormalized(a.id, a.value);
+  }
+  ProgramReport r;
+  r.className = cls.name;
+  r.programName = name;
+  PluginProcess plugin(instance, rate, kBlock);
+  Process process = [&plugin](const std::vector<float>& in) { return plugin(in); };
+  r.response = MeasureResponse(process, rate, kResponseHeight, kFftSize);
+  r.reportedLatency = plugin.reportedLatency();
+  for (double f : tones) r.tones.push_back(MeasureTone(process, analyzer, rate, f, drive, kSettle));
+  r.transfer = MeasureTransfer(process, static_cast<size_t>(rate), r.response.peakDelay);
+  return r;
 }
 
 }  // namespace
 
+const CommandSpec& AnalyzeCommand() {
+  static const CommandSpec spec{
+      "analyze",
+      "Measure aliasing, transfer curve, response and latency; plot them.",
+      {"crestline analyze BUNDLE --out-dir DIR [--class N|NAME] "
+       "[--program N|NAME|--all-programs] [--param PARAM=VALUE]... [--rate R] [--jobs N]"},
+      {{"out-dir", "DIR", "where the plots and reports go"},
+       {"class", "N|NAME", "this class only (default: every effect class)"},
+       ProgramOption(),
+       {"all-programs", "", "every factory program (default: the first)"},
+       ParamOption(),
+       {"rate", "R", "the sample rate in Hz (default 44100)"},
+       {"jobs", "N", "programs measured at once (default: one per core)"}},
+      kValueNotes};
+  return spec;
+}
+
 void RunAnalyze(const std::vector<std::string>& args) {
-  AcceptedOptions accepted;
-  accepted.flags = {"all-programs"};
-  accepted.single = {"class", "program", "rate", "out-dir"};
-  accepted.repeatable = {"param"};
-  Options o = ParseOptions("analyze", args, accepted);
+  Options o = ParseOptions(AnalyzeCommand(), args);
   if (o.positional.size() != 1) Fail("analyze needs exactly one BUNDLE argument");
   if (!o.Has("out-dir")) Fail("analyze needs --out-dir DIR");
   if (o.Has("program") && o.flags.count("all-programs")) {
     Fail("analyze takes --program or --all-programs, not both");
   }
   const double rate = parseRate(o);
+  const size_t jobCount = parseJobs(o);
   const std::string dir = o.Get("out-dir");
   const auto started = std::chrono::steady_clock::now();
 
@@ -292,16 +350,17 @@ void RunAnalyze(const std::vector<std::string>& args) {
   for (double f : tones)
     baseline.push_back(MeasureTone(HardClip, analyzer, rate, f, drive, kSettle));
 
-  Json root = Json::Object();
-  root.Set("tool", std::string("crestline ") + kBuildVersion);
-  root.Set("module", module.path());
-  root.Set("sampleRate", rate);
-  root.Set("driveDb", kDriveDb);
-  root.Set("fftSize", static_cast<int64_t>(kFftSize));
-  root.Set("window", "Blackman-Harris (4 terms)");
-  Json& baseJson = root.Set("hardClip", Json::Array());
-  for (size_t i = 0; i < baseline.size(); ++i) baseJson.Push(toneJson(baseline[i], baseline[i]));
-  Json& classesJson = root.Set("classes", Json::Array());
+  Json root = Json::object();
+  root["tool"] = std::string("crestline ") + kBuildVersion;
+  root["module"] = module.path();
+  root["sampleRate"] = rate;
+  root["driveDb"] = kDriveDb;
+  root["fftSize"] = static_cast<int64_t>(kFftSize);
+  root["window"] = "Blackman-Harris (4 terms)";
+  Json& baseJson = root["hardClip"] = Json::array();
+  for (size_t i = 0; i < baseline.size(); ++i)
+    baseJson.push_back(toneJson(baseline[i], baseline[i]));
+  Json& classesJson = root["classes"] = Json::array();
 
   std::string md = "# Crestline analysis\n\n";
   md += "Module `" + module.path() + "`, measured by crestline " + kBuildVersion + " at " +
@@ -313,76 +372,105 @@ void RunAnalyze(const std::vector<std::string>& args) {
         "frequency. The baseline is a plain hard clip at the host rate, with no oversampling. "
         "Levels in dBc are relative to the fundamental.\n";
 
+  // Every program to measure, in report order, with its file names.
+  struct Job {
+    size_t classIndex = 0;
+    int32_t program = -1;
+    std::string base;  // <class>/<program>, relative to the out dir
+  };
+  std::vector<Job> jobs;
   std::map<std::string, int> usedNames;
+  std::vector<std::string> classSlugs;
+  for (size_t ci = 0; ci < classes.size(); ++ci) {
+    std::string classSlug = FileSafeName(classes[ci]->name);
+    if (classSlug.empty()) classSlug = "class-" + std::to_string(classes[ci]->index);
+    MakeFolders(dir + "/" + classSlug);
+    classSlugs.push_back(classSlug);
+    for (int32_t p : chosen[ci]) {
+      std::string slug = FileSafeName(programName(names[ci], p));
+      if (slug.empty()) slug = "program-" + std::to_string(p);
+      if (int n = usedNames[classSlug + "/" + slug]++; n > 0) slug += "-" + std::to_string(n + 1);
+      jobs.push_back({ci, p, classSlug + "/" + slug});
+    }
+  }
+
+  // Each program on an instance of its own, as many at once as there are
+  // cores (or --jobs); the reports are put together in order afterwards, so
+  // the files are the same however the work was shared.
+  std::vector<ProgramReport> reports(jobs.size());
+  std::vector<std::exception_ptr> failures(jobs.size());
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto worker = [&] {
+    SpectrumAnalyzer own(kFftSize);
+    for (size_t i; !failed && (i = next.fetch_add(1)) < jobs.size();) {
+      const Job& job = jobs[i];
+      try {
+        reports[i] = measureProgram(module, *classes[job.classIndex], job.program,
+                                    programName(names[job.classIndex], job.program), o.All("param"),
+                                    own, rate, tones, drive);
+        ProgramReport& r = reports[i];
+        r.aliasingPng = job.base + "-aliasing.png";
+        r.transferPng = job.base + "-transfer.png";
+        r.responsePng = job.base + "-response.png";
+        drawAliasing(r, baseline, rate, dir + "/" + r.aliasingPng);
+        drawTransfer(r, dir + "/" + r.transferPng);
+        drawResponse(r, rate, dir + "/" + r.responsePng);
+      } catch (...) {
+        failures[i] = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  const size_t threads = std::min(jobs.size(), jobCount);
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (auto& t : pool) t.join();
+  // The first program that failed, as a run one after another would report.
+  for (const auto& f : failures)
+    if (f) std::rethrow_exception(f);
+
   int measured = 0;
   for (size_t ci = 0; ci < classes.size(); ++ci) {
     const ClassDescription& cls = *classes[ci];
-    std::string classSlug = FileSafeName(cls.name);
-    if (classSlug.empty()) classSlug = "class-" + std::to_string(cls.index);
-    MakeFolders(dir + "/" + classSlug);
-    Json& cj = classesJson.Push(Json::Object());
-    cj.Set("name", cls.name);
-    cj.Set("cid", cls.CidString());
-    Json& programsJson = cj.Set("programs", Json::Array());
+    Json& cj = classesJson.emplace_back(Json::object());
+    cj["name"] = cls.name;
+    cj["cid"] = cls.CidString();
+    Json& programsJson = cj["programs"] = Json::array();
     md += "\n## " + cls.name + "\n";
 
-    for (int32_t p : chosen[ci]) {
-      Instance instance(module, cls);
-      if (p >= 0) instance.SelectProgram(p);
-      for (const auto& text : o.All("param")) {
-        ParamAssignment a = ParseParamAssignment(instance, text);
-        instance.SetNormalized(a.id, a.value);
-      }
-      ProgramReport r;
-      r.className = cls.name;
-      r.programName = p >= 0 ? names[ci][static_cast<size_t>(p)] : std::string("(initial)");
-      PluginProcess plugin(instance, rate, kBlock);
-      Process process = [&plugin](const std::vector<float>& in) { return plugin(in); };
-
-      r.response = MeasureResponse(process, rate, kResponseHeight, kFftSize);
-      r.reportedLatency = plugin.reportedLatency();
-      for (double f : tones)
-        r.tones.push_back(MeasureTone(process, analyzer, rate, f, drive, kSettle));
-      r.transfer = MeasureTransfer(process, static_cast<size_t>(rate), r.response.peakDelay);
-
-      std::string slug = FileSafeName(r.programName);
-      if (slug.empty()) slug = "program-" + std::to_string(p);
-      if (int n = usedNames[classSlug + "/" + slug]++; n > 0) slug += "-" + std::to_string(n + 1);
-      const std::string base = classSlug + "/" + slug;
-      r.aliasingPng = base + "-aliasing.png";
-      r.transferPng = base + "-transfer.png";
-      r.responsePng = base + "-response.png";
-      drawAliasing(r, baseline, rate, dir + "/" + r.aliasingPng);
-      drawTransfer(r, dir + "/" + r.transferPng);
-      drawResponse(r, rate, dir + "/" + r.responsePng);
-
-      Json& pj = programsJson.Push(Json::Object());
-      pj.Set("name", r.programName);
-      Json& lat = pj.Set("latency", Json::Object());
-      lat.Set("reportedSamples", r.reportedLatency);
-      lat.Set("impulsePeakSamples", static_cast<int64_t>(r.response.peakDelay));
-      Json& resp = pj.Set("response", Json::Object());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      if (jobs[i].classIndex != ci) continue;
+      const ProgramReport& r = reports[i];
+      Json& pj = programsJson.emplace_back(Json::object());
+      pj["name"] = r.programName;
+      Json& lat = pj["latency"] = Json::object();
+      lat["reportedSamples"] = r.reportedLatency;
+      lat["impulsePeakSamples"] = static_cast<int64_t>(r.response.peakDelay);
+      Json& resp = pj["response"] = Json::object();
       const double gain1k = gainAt(r.response, 1000), corner = cornerHz(r.response);
-      resp.Set("gainAt1kHzDb", gain1k);
-      resp.Set("minus3dBHz", corner);
-      Json& aliasing = pj.Set("aliasing", Json::Array());
-      for (size_t i = 0; i < r.tones.size(); ++i) aliasing.Push(toneJson(r.tones[i], baseline[i]));
-      Json& plots = pj.Set("plots", Json::Object());
-      plots.Set("aliasing", r.aliasingPng);
-      plots.Set("transfer", r.transferPng);
-      plots.Set("response", r.responsePng);
+      resp["gainAt1kHzDb"] = gain1k;
+      resp["minus3dBHz"] = corner;
+      Json& aliasing = pj["aliasing"] = Json::array();
+      for (size_t t = 0; t < r.tones.size(); ++t)
+        aliasing.push_back(toneJson(r.tones[t], baseline[t]));
+      Json& plots = pj["plots"] = Json::object();
+      plots["aliasing"] = r.aliasingPng;
+      plots["transfer"] = r.transferPng;
+      plots["response"] = r.responsePng;
 
       md += "\n### " + cls.name + " \xC2\xB7 " + r.programName + "\n\n";
       md += "| sine | strongest alias | total alias | hard clip: strongest | hard clip: total |\n";
       md += "|---|---|---|---|---|\n";
-      for (size_t i = 0; i < r.tones.size(); ++i) {
-        const ToneResult& t = r.tones[i];
-        const ToneResult& b = baseline[i];
-        md += "| " + HertzText(t.requestedHz) + "Hz | " +
-              (t.hasAlias ? fixed(t.strongestAlias.dbc) + " dBc at " +
-                                fixed(t.strongestAlias.hz, 0) + " Hz"
-                          : std::string("none")) +
-              " | " + fixed(t.totalAliasDbc) + " dBc | " +
+      for (size_t t = 0; t < r.tones.size(); ++t) {
+        const ToneResult& tr = r.tones[t];
+        const ToneResult& b = baseline[t];
+        md += "| " + HertzText(tr.requestedHz) + "Hz | " +
+              (tr.hasAlias ? fixed(tr.strongestAlias.dbc) + " dBc at " +
+                                 fixed(tr.strongestAlias.hz, 0) + " Hz"
+                           : std::string("none")) +
+              " | " + fixed(tr.totalAliasDbc) + " dBc | " +
               (b.hasAlias ? fixed(b.strongestAlias.dbc) + " dBc" : std::string("none")) + " | " +
               fixed(b.totalAliasDbc) + " dBc |\n";
       }
@@ -397,8 +485,8 @@ void RunAnalyze(const std::vector<std::string>& args) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  root.Set("programsMeasured", measured);
-  const std::string json = root.Dump();
+  root["programsMeasured"] = measured;
+  const std::string json = Dump(root);
   WriteFileAtomically(dir + "/report.json", json.data(), json.size());
   WriteFileAtomically(dir + "/report.md", md.data(), md.size());
   std::printf("analysed %d program%s in %.1f s: %s/report.md\n", measured, measured == 1 ? "" : "s",

@@ -93,62 +93,62 @@ ClassReport inspect(const Module& module, const ClassDescription& cls) {
 }
 
 Json toJson(const ClassReport& r) {
-  Json c = Json::Object();
-  c.Set("index", r.cls.index);
-  c.Set("name", r.cls.name);
-  c.Set("category", r.cls.category);
-  c.Set("cid", r.cls.CidString());
-  c.Set("cardinality", r.cls.cardinality);
+  Json c = Json::object();
+  c["index"] = r.cls.index;
+  c["name"] = r.cls.name;
+  c["category"] = r.cls.category;
+  c["cid"] = r.cls.CidString();
+  c["cardinality"] = r.cls.cardinality;
   if (r.cls.hasInfo2) {
-    c.Set("vendor", r.cls.vendor);
-    c.Set("version", r.cls.version);
-    c.Set("subCategories", r.cls.subCategories);
-    c.Set("sdkVersion", r.cls.sdkVersion);
-    c.Set("classFlags", r.cls.classFlags);
+    c["vendor"] = r.cls.vendor;
+    c["version"] = r.cls.version;
+    c["subCategories"] = r.cls.subCategories;
+    c["sdkVersion"] = r.cls.sdkVersion;
+    c["classFlags"] = r.cls.classFlags;
   }
   if (r.cls.hasInfoW) {
-    Json& w = c.Set("unicode", Json::Object());
-    w.Set("name", r.cls.unicodeName);
-    w.Set("vendor", r.cls.unicodeVendor);
-    w.Set("version", r.cls.unicodeVersion);
+    Json& w = c["unicode"] = Json::object();
+    w["name"] = r.cls.unicodeName;
+    w["vendor"] = r.cls.unicodeVendor;
+    w["version"] = r.cls.unicodeVersion;
   }
-  if (!r.error.empty()) c.Set("error", r.error);
+  if (!r.error.empty()) c["error"] = r.error;
   if (!r.cls.IsAudioEffect()) return c;
-  Json& buses = c.Set("buses", Json::Array());
+  Json& buses = c["buses"] = Json::array();
   for (const auto& b : r.buses) {
-    Json& j = buses.Push(Json::Object());
-    j.Set("media", b.mediaType == kAudio ? "audio" : "event");
-    j.Set("direction", b.direction == kInput ? "input" : "output");
-    j.Set("index", b.index);
-    j.Set("name", b.name);
-    j.Set("channels", b.channels);
-    j.Set("type", busTypeName(b.busType));
-    j.Set("defaultActive", (b.flags & kDefaultActive) != 0);
-    j.Set("flags", b.flags);
+    Json& j = buses.emplace_back(Json::object());
+    j["media"] = b.mediaType == kAudio ? "audio" : "event";
+    j["direction"] = b.direction == kInput ? "input" : "output";
+    j["index"] = b.index;
+    j["name"] = b.name;
+    j["channels"] = b.channels;
+    j["type"] = busTypeName(b.busType);
+    j["defaultActive"] = (b.flags & kDefaultActive) != 0;
+    j["flags"] = b.flags;
   }
-  Json& params = c.Set("parameters", Json::Array());
+  Json& params = c["parameters"] = Json::array();
   for (size_t i = 0; i < r.params.size(); ++i) {
     const auto& p = r.params[i];
-    Json& j = params.Push(Json::Object());
-    j.Set("id", p.id);
-    j.Set("title", p.title);
-    j.Set("shortTitle", p.shortTitle);
-    j.Set("units", p.units);
-    j.Set("stepCount", p.stepCount);
-    j.Set("default", p.defaultValue);
-    j.Set("defaultText", r.defaultTexts[i]);
-    j.Set("unitId", p.unitId);
-    j.Set("flags", p.flags);
-    Json& names = j.Set("flagNames", Json::Array());
-    for (const auto& n : paramFlagNames(p.flags)) names.Push(n);
+    Json& j = params.emplace_back(Json::object());
+    j["id"] = p.id;
+    j["title"] = p.title;
+    j["shortTitle"] = p.shortTitle;
+    j["units"] = p.units;
+    j["stepCount"] = p.stepCount;
+    j["default"] = p.defaultValue;
+    j["defaultText"] = r.defaultTexts[i];
+    j["unitId"] = p.unitId;
+    j["flags"] = p.flags;
+    Json& names = j["flagNames"] = Json::array();
+    for (const auto& n : paramFlagNames(p.flags)) names.push_back(n);
   }
-  Json& lists = c.Set("programLists", Json::Array());
+  Json& lists = c["programLists"] = Json::array();
   for (const auto& l : r.programs) {
-    Json& j = lists.Push(Json::Object());
-    j.Set("id", l.id);
-    j.Set("name", l.name);
-    Json& names = j.Set("programs", Json::Array());
-    for (const auto& n : l.programs) names.Push(n);
+    Json& j = lists.emplace_back(Json::object());
+    j["id"] = l.id;
+    j["name"] = l.name;
+    Json& names = j["programs"] = Json::array();
+    for (const auto& n : l.programs) names.push_back(n);
   }
   return c;
 }
@@ -215,10 +215,17 @@ void printText(const Module& module, const FactoryDescription& f,
 
 }  // namespace
 
+const CommandSpec& InfoCommand() {
+  static const CommandSpec spec{"info",
+                                "Describe a module: factory, classes, buses, parameters, programs.",
+                                {"crestline info [--json] BUNDLE"},
+                                {{"json", "", "print the description as JSON"}},
+                                ""};
+  return spec;
+}
+
 void RunInfo(const std::vector<std::string>& args) {
-  AcceptedOptions accepted;
-  accepted.flags = {"json"};
-  Options o = ParseOptions("info", args, accepted);
+  Options o = ParseOptions(InfoCommand(), args);
   if (o.positional.size() != 1) Fail("info needs exactly one BUNDLE argument");
   Module module(o.positional[0]);
   FactoryDescription f = module.Factory();
@@ -229,20 +236,20 @@ void RunInfo(const std::vector<std::string>& args) {
     printText(module, f, reports);
     return;
   }
-  Json root = Json::Object();
-  root.Set("module", module.path());
-  Json& factory = root.Set("factory", Json::Object());
-  factory.Set("vendor", f.vendor);
-  factory.Set("url", f.url);
-  factory.Set("email", f.email);
-  factory.Set("flags", f.flags);
-  Json& faces = factory.Set("interfaces", Json::Array());
-  faces.Push("IPluginFactory");
-  if (module.hasFactory2()) faces.Push("IPluginFactory2");
-  if (module.hasFactory3()) faces.Push("IPluginFactory3");
-  Json& classes = root.Set("classes", Json::Array());
-  for (const auto& r : reports) classes.Push(toJson(r));
-  std::fputs(root.Dump().c_str(), stdout);
+  Json root = Json::object();
+  root["module"] = module.path();
+  Json& factory = root["factory"] = Json::object();
+  factory["vendor"] = f.vendor;
+  factory["url"] = f.url;
+  factory["email"] = f.email;
+  factory["flags"] = f.flags;
+  Json& faces = factory["interfaces"] = Json::array();
+  faces.push_back("IPluginFactory");
+  if (module.hasFactory2()) faces.push_back("IPluginFactory2");
+  if (module.hasFactory3()) faces.push_back("IPluginFactory3");
+  Json& classes = root["classes"] = Json::array();
+  for (const auto& r : reports) classes.push_back(toJson(r));
+  std::fputs(Dump(root).c_str(), stdout);
 }
 
 }  // namespace kestrel::tools

@@ -13,60 +13,83 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage:\n"
-    "  crestline info [--json] BUNDLE\n"
-    "  crestline render BUNDLE --in IN --out OUT.wav [--class N|NAME] [--program N|NAME]\n"
-    "                   [--param PARAM=VALUE]... [--automate PARAM:SECONDS:VALUE]... [--block N]\n"
-    "                   [--state-in FILE] [--state-out FILE]\n"
-    "  crestline state BUNDLE --out FILE[.vstpreset] [--class N|NAME] [--program N|NAME] [--param "
-    "PARAM=VALUE]...\n"
-    "  crestline state BUNDLE --in FILE [--class N|NAME]\n"
-    "  crestline demo BUNDLE [--out-dir DIR]\n"
-    "  crestline presets BUNDLE --out-dir DIR\n"
-    "  crestline analyze BUNDLE --out-dir DIR [--class N|NAME] [--program N|NAME|--all-programs]\n"
-    "                    [--param PARAM=VALUE]... [--rate R]\n"
-    "  crestline snapshot BUNDLE --out FILE.png [--class N|NAME] [--program N|NAME]\n"
-    "                   [--param PARAM=VALUE]... [--state-in FILE] [--scale S]\n"
-    "  crestline --version\n"
-    "\n"
-    "BUNDLE is a .vst3 folder or the module's .so file. PARAM is a parameter's id or its\n"
-    "title (ignoring case). VALUE is read as the plug-in reads typed text, with or without\n"
-    "the unit (1=8, \"Input Gain=3\", 0=3dB, 8=on, Program=Light); a number with a trailing\n"
-    "n is a normalised value (1=0.4667n).\n";
+using namespace kestrel::tools;
+
+struct Command {
+  const CommandSpec& (*spec)();
+  void (*run)(const std::vector<std::string>& args);
+};
+
+// In the order the general usage lists them.
+const Command kCommands[] = {
+    {InfoCommand, RunInfo},         {RenderCommand, RunRender},   {StateCommand, RunState},
+    {DemoCommand, RunDemo},         {PresetsCommand, RunPresets}, {AnalyzeCommand, RunAnalyze},
+    {SnapshotCommand, RunSnapshot},
+};
+
+const Command* findCommand(const std::string& name) {
+  for (const Command& c : kCommands) {
+    if (c.spec().name == name) return &c;
+  }
+  return nullptr;
+}
+
+// The general usage: every command's forms, then what each does.
+std::string generalUsage() {
+  std::string out = "Usage:\n";
+  for (const Command& c : kCommands) {
+    for (const std::string& form : c.spec().synopsis) out += WrapSynopsis(form, 2);
+  }
+  out += "  crestline help [COMMAND]\n  crestline --version\n\nCommands:\n";
+  auto line = [&out](const std::string& name, const std::string& summary) {
+    out += "  " + name + std::string(name.size() < 11 ? 11 - name.size() : 1, ' ') + summary + "\n";
+  };
+  for (const Command& c : kCommands) line(c.spec().name, c.spec().summary);
+  line("help", "Print this usage, or a command's own (as COMMAND --help does).");
+  line("--version", "Print the tool's version.");
+  out +=
+      "\nBUNDLE is a .vst3 bundle folder or the module's .so file. Every command answers\n"
+      "-h and --help with its own usage and options.\n";
+  return out;
+}
+
+void run(const std::string& command, const std::vector<std::string>& args) {
+  if (command == "--version" || command == "version") {
+    std::printf("crestline %s\n", kestrel::kBuildVersion);
+  } else if (command == "help" || command == "--help" || command == "-h") {
+    if (args.empty()) {
+      std::fputs(generalUsage().c_str(), stdout);
+      return;
+    }
+    if (args.size() > 1) Fail("help takes one COMMAND, not " + std::to_string(args.size()));
+    if (args[0] == "help") {
+      std::fputs(generalUsage().c_str(), stdout);
+      return;
+    }
+    const Command* c = findCommand(args[0]);
+    if (c == nullptr) Fail("unknown command \"" + args[0] + "\" (try crestline help)");
+    std::fputs(CommandUsage(c->spec()).c_str(), stdout);
+  } else if (const Command* c = findCommand(command)) {
+    c->run(args);
+  } else {
+    Fail("unknown command \"" + command + "\" (try crestline help)");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace kestrel::tools;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    std::fputs(kUsage, stderr);
+    std::fputs(generalUsage().c_str(), stderr);
     return 2;
   }
   std::string command = args.front();
   args.erase(args.begin());
   try {
-    if (command == "info") {
-      RunInfo(args);
-    } else if (command == "render") {
-      RunRender(args);
-    } else if (command == "state") {
-      RunState(args);
-    } else if (command == "demo") {
-      RunDemo(args);
-    } else if (command == "presets") {
-      RunPresets(args);
-    } else if (command == "analyze") {
-      RunAnalyze(args);
-    } else if (command == "snapshot") {
-      RunSnapshot(args);
-    } else if (command == "--version" || command == "version") {
-      std::printf("crestline %s\n", kestrel::kBuildVersion);
-    } else if (command == "help" || command == "--help" || command == "-h") {
-      std::fputs(kUsage, stdout);
-    } else {
-      Fail("unknown command \"" + command + "\" (try crestline help)");
-    }
+    run(command, args);
+  } catch (const UsageShown&) {
+    // The usage is on standard output; nothing else to do.
   } catch (const Failure& f) {
     std::fflush(stdout);
     std::fprintf(stderr, "crestline: %s\n", f.what());

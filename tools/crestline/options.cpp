@@ -1,12 +1,100 @@
 #include "options.h"
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "../common/failure.h"
 
 namespace kestrel::tools {
+namespace {
+
+// CLI11's help with the command's own synopsis as its usage lines, and the
+// BUNDLE argument shown by its name alone.
+class UsageFormatter : public CLI::Formatter {
+ public:
+  explicit UsageFormatter(const CommandSpec& spec) : spec_(spec) { column_width(28); }
+  std::string make_usage(const CLI::App*, std::string) const override {
+    std::string out = "Usage:\n";
+    for (const std::string& form : spec_.synopsis) out += WrapSynopsis(form, 2);
+    return out;
+  }
+  std::string make_description(const CLI::App* app) const override {
+    return CLI::Formatter::make_description(app) + "\n";
+  }
+  std::string make_option_opts(const CLI::Option* option) const override {
+    return option->get_positional() ? std::string() : CLI::Formatter::make_option_opts(option);
+  }
+
+ private:
+  const CommandSpec& spec_;
+};
+
+// The app reading `spec`'s command line into `out`; `flags` receives each
+// flag's option.
+std::unique_ptr<CLI::App> makeApp(const CommandSpec& spec, Options& out,
+                                  std::vector<std::pair<std::string, CLI::Option*>>& flags) {
+  auto app = std::make_unique<CLI::App>(spec.summary, "crestline " + spec.name);
+  app->formatter(std::make_shared<UsageFormatter>(spec));
+  app->set_help_flag("-h,--help", "print this usage and exit");
+  app->allow_extras();  // reported as unknown options below, naming the command
+  if (!spec.notes.empty()) app->footer(spec.notes);
+  app->add_option("BUNDLE", out.positional, "a .vst3 bundle folder or a module's .so file");
+  for (const OptionSpec& o : spec.options) {
+    if (o.value.empty()) {
+      flags.emplace_back(o.name, app->add_flag("--" + o.name, o.help));
+      continue;
+    }
+    app->add_option("--" + o.name, out.values[o.name], o.help)
+        ->type_name(o.value)
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  }
+  return app;
+}
+
+}  // namespace
+
+OptionSpec ClassOption() {
+  return {"class", "N|NAME", "the class, by index or name (default: the first)"};
+}
+OptionSpec ProgramOption() {
+  return {"program", "N|NAME", "the factory program, by index or name"};
+}
+OptionSpec ParamOption() {
+  return {"param", "PARAM=VALUE", "set a parameter (any number of times)", true};
+}
+
+std::string WrapSynopsis(const std::string& form, int indent) {
+  constexpr size_t kWidth = 79;
+  // Words end at blanks outside brackets: "[--param PARAM=VALUE]..." stays whole.
+  std::vector<std::string> words(1);
+  int depth = 0;
+  for (char c : form) {
+    if (c == '[') ++depth;
+    if (c == ']' && depth > 0) --depth;
+    if (c == ' ' && depth == 0) {
+      words.emplace_back();
+    } else {
+      words.back() += c;
+    }
+  }
+  const std::string lead(static_cast<size_t>(indent), ' '), more = lead + "    ";
+  std::string out, line;
+  for (const std::string& w : words) {
+    const std::string& prefix = out.empty() ? lead : more;
+    if (!line.empty() && prefix.size() + line.size() + 1 + w.size() > kWidth) {
+      out += prefix + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + w;
+  }
+  return out + (out.empty() ? lead : more) + line + "\n";
+}
 
 bool ParseDecimal(const std::string& text, double* out) {
   if (text.empty()) return false;
@@ -30,46 +118,58 @@ const std::vector<std::string>& Options::All(const std::string& name) const {
   return it == values.end() ? none : it->second;
 }
 
-Options ParseOptions(const std::string& command, const std::vector<std::string>& args,
-                     const AcceptedOptions& accepted) {
+std::string CommandUsage(const CommandSpec& spec) {
+  Options unused;
+  std::vector<std::pair<std::string, CLI::Option*>> flags;
+  return makeApp(spec, unused, flags)->help();
+}
+
+Options ParseOptions(const CommandSpec& spec, const std::vector<std::string>& args) {
+  // CLI11 would read "--json=1" as setting the flag; a flag takes no value.
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    const size_t eq = a.find('=');
+    if (a.rfind("--", 0) != 0 || eq == std::string::npos) continue;
+    const std::string name = a.substr(2, eq - 2);
+    for (const OptionSpec& o : spec.options) {
+      if (o.name == name && o.value.empty()) Fail("option --" + name + " takes no value");
+    }
+  }
+
   Options out;
-  bool onlyPositional = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (onlyPositional || a.size() < 2 || a.compare(0, 2, "--") != 0) {
-      if (!onlyPositional && a.size() > 1 && a[0] == '-') {
-        Fail("unknown option " + a + " for " + command);
-      }
-      out.positional.push_back(a);
-      continue;
+  std::vector<std::pair<std::string, CLI::Option*>> flags;
+  auto app = makeApp(spec, out, flags);
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 reads from the back
+  try {
+    app->parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app->help().c_str(), stdout);
+    throw UsageShown{};
+  } catch (const CLI::ArgumentMismatch& e) {
+    // Every value option takes one value: "--out: 1 required DIR missing".
+    const std::string what = e.what();
+    const std::string name = what.substr(0, what.find(':'));
+    if (name.rfind("--", 0) == 0) Fail("option " + name + " needs a value");
+    Fail(spec.name + ": " + what);
+  } catch (const CLI::ParseError& e) {
+    Fail(spec.name + ": " + e.what());
+  }
+  for (const std::string& a : app->remaining()) {
+    if (a == "--") continue;
+    if (a.size() > 1 && a[0] == '-') Fail("unknown option " + a + " for " + spec.name);
+    out.positional.push_back(a);
+  }
+  for (const auto& [name, option] : flags) {
+    if (option->count() > 0) out.flags.insert(name);
+  }
+  for (const OptionSpec& o : spec.options) {
+    auto it = out.values.find(o.name);
+    if (it == out.values.end()) continue;
+    if (it->second.empty()) {
+      out.values.erase(it);
+    } else if (!o.repeatable && it->second.size() > 1) {
+      Fail("option --" + o.name + " given more than once");
     }
-    if (a == "--") {
-      onlyPositional = true;
-      continue;
-    }
-    std::string name = a.substr(2);
-    std::string value;
-    bool inlineValue = false;
-    if (auto eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-      inlineValue = true;
-    }
-    if (accepted.flags.count(name)) {
-      if (inlineValue) Fail("option --" + name + " takes no value");
-      out.flags.insert(name);
-      continue;
-    }
-    bool single = accepted.single.count(name) != 0;
-    if (!single && accepted.repeatable.count(name) == 0) {
-      Fail("unknown option --" + name + " for " + command);
-    }
-    if (!inlineValue) {
-      if (i + 1 >= args.size()) Fail("option --" + name + " needs a value");
-      value = args[++i];
-    }
-    if (single && out.Has(name)) Fail("option --" + name + " given more than once");
-    out.values[name].push_back(value);
   }
   return out;
 }

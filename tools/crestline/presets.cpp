@@ -11,10 +11,18 @@
 
 namespace kestrel::tools {
 
+const CommandSpec& PresetsCommand() {
+  static const CommandSpec spec{
+      "presets",
+      "Write every factory program as a .vstpreset file.",
+      {"crestline presets BUNDLE --out-dir DIR"},
+      {{"out-dir", "DIR", "DIR/<vendor>/<class name>/<program>.vstpreset"}},
+      ""};
+  return spec;
+}
+
 void RunPresets(const std::vector<std::string>& args) {
-  AcceptedOptions accepted;
-  accepted.single = {"out-dir"};
-  Options o = ParseOptions("presets", args, accepted);
+  Options o = ParseOptions(PresetsCommand(), args);
   if (o.positional.size() != 1) Fail("presets needs exactly one BUNDLE argument");
   if (!o.Has("out-dir")) Fail("presets needs --out-dir DIR");
   Module module(o.positional[0]);

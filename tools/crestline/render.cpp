@@ -89,11 +89,38 @@ int32_t parseBlock(const Options& options) {
 
 }  // namespace
 
+const CommandSpec& RenderCommand() {
+  static const CommandSpec spec{
+      "render",
+      "Process an audio file through an instance into a stereo WAV file.",
+      {"crestline render BUNDLE --in IN --out OUT.wav [--class N|NAME] [--program N|NAME] "
+       "[--param PARAM=VALUE]... [--automate PARAM:SECONDS:VALUE]... [--block N] "
+       "[--state-in FILE] [--state-out FILE]"},
+      {{"in", "IN", "the input, a mono or stereo file (WAV, FLAC, ...)"},
+       {"out", "OUT.wav", "the output, 32-bit float WAV (RF64 if large)"},
+       ClassOption(),
+       ProgramOption(),
+       ParamOption(),
+       {"automate", "PARAM:SECONDS:VALUE", "change a parameter at a time (any number of times)",
+        true},
+       {"block", "N", "samples per process call (default 512)"},
+       {"state-in", "FILE", "load a state or preset file first"},
+       {"state-out", "FILE", "save the state afterwards (.vstpreset: a preset)"}},
+      std::string(kValueNotes) + "SECONDS is a time into the input.\n"};
+  return spec;
+}
+
+const CommandSpec& DemoCommand() {
+  static const CommandSpec spec{"demo",
+                                "Render the demo signal through every factory program.",
+                                {"crestline demo BUNDLE [--out-dir DIR]"},
+                                {{"out-dir", "DIR", "where the WAV files go (default: out)"}},
+                                ""};
+  return spec;
+}
+
 void RunRender(const std::vector<std::string>& args) {
-  AcceptedOptions accepted;
-  accepted.single = {"in", "out", "class", "program", "block", "state-in", "state-out"};
-  accepted.repeatable = {"param", "automate"};
-  Options o = ParseOptions("render", args, accepted);
+  Options o = ParseOptions(RenderCommand(), args);
   if (o.positional.size() != 1) Fail("render needs exactly one BUNDLE argument");
   if (!o.Has("in")) Fail("render needs --in IN");
   if (!o.Has("out")) Fail("render needs --out OUT");
@@ -160,9 +187,7 @@ void RunRender(const std::vector<std::string>& args) {
 }
 
 void RunDemo(const std::vector<std::string>& args) {
-  AcceptedOptions accepted;
-  accepted.single = {"out-dir"};
-  Options o = ParseOptions("demo", args, accepted);
+  Options o = ParseOptions(DemoCommand(), args);
   if (o.positional.size() != 1) Fail("demo needs exactly one BUNDLE argument");
   std::string dir = o.Get("out-dir", "out");
 

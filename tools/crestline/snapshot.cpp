@@ -45,11 +45,24 @@ int32_t heightOf(const vst3::ViewRect& r) {
 
 }  // namespace
 
+const CommandSpec& SnapshotCommand() {
+  static const CommandSpec spec{
+      "snapshot",
+      "Take a picture of a class's editor on the X display (DISPLAY).",
+      {"crestline snapshot BUNDLE --out FILE.png [--class N|NAME] [--program N|NAME] "
+       "[--param PARAM=VALUE]... [--state-in FILE] [--scale S]"},
+      {{"out", "FILE.png", "the picture, a PNG file"},
+       ClassOption(),
+       ProgramOption(),
+       ParamOption(),
+       {"state-in", "FILE", "load a state or preset file first"},
+       {"scale", "S", "the editor's content scale, 0.5..8 (default 1)"}},
+      kValueNotes};
+  return spec;
+}
+
 void RunSnapshot(const std::vector<std::string>& args) {
-  AcceptedOptions accepted;
-  accepted.single = {"class", "program", "state-in", "scale", "out"};
-  accepted.repeatable = {"param"};
-  Options o = ParseOptions("snapshot", args, accepted);
+  Options o = ParseOptions(SnapshotCommand(), args);
   if (o.positional.size() != 1) Fail("snapshot needs exactly one BUNDLE argument");
   if (!o.Has("out")) Fail("snapshot needs --out FILE.png");
   const double scale = parseScale(o);

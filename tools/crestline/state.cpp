@@ -10,11 +10,24 @@
 
 namespace kestrel::tools {
 
+const CommandSpec& StateCommand() {
+  static const CommandSpec spec{
+      "state",
+      "Write an instance's state to a file, or load one and show it.",
+      {"crestline state BUNDLE --out FILE[.vstpreset] [--class N|NAME] [--program N|NAME] "
+       "[--param PARAM=VALUE]...",
+       "crestline state BUNDLE --in FILE [--class N|NAME]"},
+      {{"out", "FILE", "write the state (.vstpreset: a preset file)"},
+       {"in", "FILE", "load a state or preset file, show its values"},
+       ClassOption(),
+       ProgramOption(),
+       ParamOption()},
+      kValueNotes};
+  return spec;
+}
+
 void RunState(const std::vector<std::string>& args) {
-  AcceptedOptions accepted;
-  accepted.single = {"in", "out", "class", "program"};
-  accepted.repeatable = {"param"};
-  Options o = ParseOptions("state", args, accepted);
+  Options o = ParseOptions(StateCommand(), args);
   if (o.positional.size() != 1) Fail("state needs exactly one BUNDLE argument");
   if (!o.Has("in") && !o.Has("out")) Fail("state needs --in FILE or --out FILE");
 

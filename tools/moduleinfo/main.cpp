@@ -99,50 +99,50 @@ void run(int argc, char** argv) {
 
   Module module(s.bundle);
   FactoryDescription f = module.Factory();
-  Json root = Json::Object();
-  root.Set("Name", module.name());
-  root.Set("Version", s.version);
-  Json& fi = root.Set("Factory Info", Json::Object());
-  fi.Set("Vendor", f.vendor);
-  fi.Set("URL", f.url);
-  fi.Set("E-Mail", f.email);
-  Json& flags = fi.Set("Flags", Json::Object());
-  flags.Set("Unicode", (f.flags & vst3::kUnicode) != 0);
-  flags.Set("Classes Discardable", (f.flags & vst3::kClassesDiscardable) != 0);
-  flags.Set("Component Non Discardable", (f.flags & vst3::kComponentNonDiscardable) != 0);
+  Json root = Json::object();
+  root["Name"] = module.name();
+  root["Version"] = s.version;
+  Json& fi = root["Factory Info"] = Json::object();
+  fi["Vendor"] = f.vendor;
+  fi["URL"] = f.url;
+  fi["E-Mail"] = f.email;
+  Json& flags = fi["Flags"] = Json::object();
+  flags["Unicode"] = (f.flags & vst3::kUnicode) != 0;
+  flags["Classes Discardable"] = (f.flags & vst3::kClassesDiscardable) != 0;
+  flags["Component Non Discardable"] = (f.flags & vst3::kComponentNonDiscardable) != 0;
 
-  Json& classes = root.Set("Classes", Json::Array());
+  Json& classes = root["Classes"] = Json::array();
   for (const auto& c : module.Classes()) {
-    Json& j = classes.Push(Json::Object());
+    Json& j = classes.emplace_back(Json::object());
     std::string cid = c.CidString();
-    j.Set("CID", cid);
-    j.Set("Category", c.category);
-    j.Set("Name", c.name);
-    j.Set("Vendor", c.hasInfo2 ? c.vendor : f.vendor);
-    j.Set("Version", c.hasInfo2 ? c.version : s.version);
-    j.Set("SDKVersion", c.hasInfo2 ? c.sdkVersion : s.sdkVersion);
+    j["CID"] = cid;
+    j["Category"] = c.category;
+    j["Name"] = c.name;
+    j["Vendor"] = c.hasInfo2 ? c.vendor : f.vendor;
+    j["Version"] = c.hasInfo2 ? c.version : s.version;
+    j["SDKVersion"] = c.hasInfo2 ? c.sdkVersion : s.sdkVersion;
     std::string sub = c.hasInfo2 ? c.subCategories : s.subCategories;
     if (c.IsAudioEffect()) {
-      Json& subs = j.Set("Sub Categories", Json::Array());
-      for (const auto& part : splitBar(sub)) subs.Push(part);
+      Json& subs = j["Sub Categories"] = Json::array();
+      for (const auto& part : splitBar(sub)) subs.push_back(part);
     }
-    j.Set("Class Flags", static_cast<int64_t>(c.hasInfo2 ? c.classFlags : 0));
-    j.Set("Cardinality", c.cardinality);
-    Json& snaps = j.Set("Snapshots", Json::Array());
+    j["Class Flags"] = static_cast<int64_t>(c.hasInfo2 ? c.classFlags : 0);
+    j["Cardinality"] = c.cardinality;
+    Json& snaps = j["Snapshots"] = Json::array();
     if (isBundle) {
       const std::pair<double, std::string> files[] = {{1.0, "_snapshot.png"},
                                                       {2.0, "_snapshot_2.0x.png"}};
       for (const auto& [scale, suffix] : files) {
         std::string rel = "Contents/Resources/Snapshots/" + cid + suffix;
         if (isFile(s.bundle + "/" + rel)) {
-          Json& snap = snaps.Push(Json::Object());
-          snap.Set("Scale Factor", scale);
-          snap.Set("Path", rel);
+          Json& snap = snaps.emplace_back(Json::object());
+          snap["Scale Factor"] = scale;
+          snap["Path"] = rel;
         }
       }
     }
   }
-  std::string text = root.Dump();
+  std::string text = Dump(root);
   WriteFileAtomically(s.out, text.data(), text.size());
 }
 

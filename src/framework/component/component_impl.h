@@ -87,6 +87,7 @@ class componentImpl final : public InstanceCore {
   Result<BusInfo> GetBusInfo(int32_t mediaType, int32_t direction, int32_t index) override;
   std::array<uint8_t, 16> GetControllerClassID() override;
   uint32_t GetLatencySamples() override;
+  uint32_t GetProcessContextRequirements() override;
   uint32_t GetTailSamples() override;
   double GetParamNormalized(uint32_t id) override;
   Result<std::string> GetParamStringByValue(uint32_t id, double value) override;

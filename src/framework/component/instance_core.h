@@ -78,6 +78,10 @@ class InstanceCore {
   virtual Result<BusInfo> GetBusInfo(int32_t mediaType, int32_t direction, int32_t index) = 0;
   virtual std::array<uint8_t, 16> GetControllerClassID() = 0;
   virtual uint32_t GetLatencySamples() = 0;
+  // IProcessContextRequirements: the vst3::kNeed* flags of the fields of the
+  // host's process context this instance reads. Any thread; it depends only
+  // on what the processor is, so it never changes.
+  virtual uint32_t GetProcessContextRequirements() = 0;
   virtual uint32_t GetTailSamples() = 0;
   virtual double GetParamNormalized(uint32_t id) = 0;
   virtual Result<std::string> GetParamStringByValue(uint32_t id, double value) = 0;

@@ -62,6 +62,24 @@ void fillTransport(process::TransportInfo& t, const void* source, int64_t offset
   }
 }
 
+// What fillTransport reads of the host's record, as IProcessContextRequirements
+// flags, one per field it copies (projectTimeSamples, which every host fills,
+// has none):
+//   kNeedTransportState        state's playing, recording and cycle-active bits
+//   kNeedTempo                 tempo (also to move the musical position of a chunk)
+//   kNeedTimeSignature         timeSigNumerator, timeSigDenominator
+//   kNeedProjectTimeMusic      projectTimeMusic
+//   kNeedBarPositionMusic      barPositionMusic
+//   kNeedCycleMusic            cycleStartMusic, cycleEndMusic
+//   kNeedContinousTimeSamples  continousTimeSamples
+//   kNeedSamplesToNextClock    samplesToNextClock
+// Not asked for: systemTime, chord and frameRate/smpteOffsetSubframes, which
+// the transport does not carry.
+constexpr uint32_t kTransportRequirements =
+    vst3::kNeedTransportState | vst3::kNeedTempo | vst3::kNeedTimeSignature |
+    vst3::kNeedProjectTimeMusic | vst3::kNeedBarPositionMusic | vst3::kNeedCycleMusic |
+    vst3::kNeedContinousTimeSamples | vst3::kNeedSamplesToNextClock;
+
 // The part of `ch` from `start` up to min(length, end); false when the
 // channel is not longer than start.
 bool cutChannel(const process::Channel& ch, int64_t start, int64_t end, process::Channel& out) {
@@ -326,6 +344,14 @@ inline componentImpl::processOutcome componentImpl::process(vst3::ProcessData* d
   }
   processBlock(st, data, 0, 0);
   return processOutcome::done;
+}
+
+// The host's record is read only when a processor asks for the transport, so
+// a processor that never does needs none of it.
+uint32_t componentImpl::GetProcessContextRequirements() {
+  trace("IProcessContextRequirements.getProcessContextRequirements");
+  const bool reads = dynamic_cast<framework::TransportReader*>(processor_.get()) != nullptr;
+  return reads ? kTransportRequirements : 0;
 }
 
 bool componentImpl::ProcessForHost(vst3::ProcessData* data) {

@@ -118,6 +118,15 @@ class LatencyChangeProcessor {
   virtual void SetLatencyChangeNotifier(std::function<void()> notify) = 0;
 };
 
+// A processor whose ProcessAudio reads process::Context::Transport(). Only
+// for such a processor does the component ask the host (with
+// IProcessContextRequirements) for the fields of its process context the
+// transport is made of; a host may leave the fields nobody asked for unset.
+class TransportReader {
+ public:
+  virtual ~TransportReader() = default;
+};
+
 class EditorStateProvider {
  public:
   virtual ~EditorStateProvider() = default;

@@ -24,6 +24,9 @@ InstanceObject* fromController(void* p) {
 InstanceObject* fromMidi(void* p) {
   return static_cast<MIDIMappingInterface*>(p)->component;
 }
+InstanceObject* fromRequirements(void* p) {
+  return static_cast<ContextRequirementsInterface*>(p)->component;
+}
 uintptr_t h(InstanceObject* c) {
   return c->bridgeComponent;
 }
@@ -176,6 +179,21 @@ tresult midi_getMidiControllerAssignment(void* s, int32_t bus, int16_t channel, 
   return BridgeGetMIDIControllerAssignment(h(fromMidi(s)), bus, channel, controller, id);
 }
 
+// --- IProcessContextRequirements ---
+
+tresult requirements_queryInterface(void* s, const char* iid, void** obj) {
+  return component_queryInterface(fromRequirements(s), iid, obj);
+}
+uint32_t requirements_addRef(void* s) {
+  return component_addRef(fromRequirements(s));
+}
+uint32_t requirements_release(void* s) {
+  return component_release(fromRequirements(s));
+}
+uint32_t requirements_getProcessContextRequirements(void* s) {
+  return BridgeProcessContextRequirements(h(fromRequirements(s)));
+}
+
 }  // namespace
 
 const IComponentVtbl componentVtbl = {
@@ -232,6 +250,13 @@ const IMidiMappingVtbl midiMappingVtbl = {
     midi_getMidiControllerAssignment,
 };
 
+const IProcessContextRequirementsVtbl contextRequirementsVtbl = {
+    requirements_queryInterface,
+    requirements_addRef,
+    requirements_release,
+    requirements_getProcessContextRequirements,
+};
+
 extern "C" {
 
 InstanceObject* createInstanceObject(uintptr_t handle) {
@@ -241,6 +266,7 @@ InstanceObject* createInstanceObject(uintptr_t handle) {
   c->audioProcessor = {&audioProcessorVtbl, c};
   c->editController = {&editControllerVtbl, c};
   c->midiMapping = {&midiMappingVtbl, c};
+  c->contextRequirements = {&contextRequirementsVtbl, c};
   initProgramInfo(&c->programs, reinterpret_cast<FUnknown*>(c), handle);
   c->refCount.store(1, std::memory_order_relaxed);
   c->bridgeComponent = handle;
@@ -261,6 +287,8 @@ tresult component_queryInterface(void* s, const char* iid, void** obj) {
     face = &c->programs;
   } else if (iidEquals(iid, kIMidiMappingIID) && BridgeHasMIDIControllerMapping(h(c)) != 0) {
     face = &c->midiMapping;
+  } else if (iidEquals(iid, kIProcessContextRequirementsIID)) {
+    face = &c->contextRequirements;
   }
   if (face == nullptr) {
     if (obj != nullptr) *obj = nullptr;

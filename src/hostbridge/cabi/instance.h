@@ -1,8 +1,8 @@
 // The instance object the host holds: one allocation carrying the IComponent,
-// IAudioProcessor, IEditController, IMidiMapping and IUnitInfo faces of one
-// effect instance, with one atomic reference count for all of them. It holds
-// no effect state, only the instance's handle; every table function forwards
-// to a bridge function (hostbridge/bridge.h).
+// IAudioProcessor, IEditController, IMidiMapping, IProcessContextRequirements
+// and IUnitInfo faces of one effect instance, with one atomic reference count
+// for all of them. It holds no effect state, only the instance's handle; every
+// table function forwards to a bridge function (hostbridge/bridge.h).
 #pragma once
 
 #include <atomic>
@@ -29,6 +29,11 @@ struct MIDIMappingInterface {
   InstanceObject* component;
 };
 
+struct ContextRequirementsInterface {
+  const vst3::IProcessContextRequirementsVtbl* lpVtbl;
+  InstanceObject* component;
+};
+
 struct ProgramInfoInterface {
   const vst3::IUnitInfoVtbl* iface;
   vst3::FUnknown* owner;  // the instance object, for counting and queries
@@ -40,6 +45,7 @@ struct InstanceObject {
   AudioProcessorInterface audioProcessor;
   EditControllerInterface editController;
   MIDIMappingInterface midiMapping;
+  ContextRequirementsInterface contextRequirements;
   ProgramInfoInterface programs;
   std::atomic<uint32_t> refCount;
   uintptr_t bridgeComponent;
@@ -49,6 +55,7 @@ extern const vst3::IComponentVtbl componentVtbl;
 extern const vst3::IAudioProcessorVtbl audioProcessorVtbl;
 extern const vst3::IEditControllerVtbl editControllerVtbl;
 extern const vst3::IMidiMappingVtbl midiMappingVtbl;
+extern const vst3::IProcessContextRequirementsVtbl contextRequirementsVtbl;
 extern const vst3::IUnitInfoVtbl programs_vtable;
 
 // Sets up the IUnitInfo face.

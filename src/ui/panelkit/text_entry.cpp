@@ -86,7 +86,9 @@ void TextEntry::Erase(int direction) {
 
 std::string FirstLine(std::string_view text) {
   std::u32string all = utf::UTF8ToUTF32(text);
-  std::u32string_view line = trimWhite(all);
+  std::u32string_view line = all;
+  // Cut first: white space before the first line feed belongs to the first
+  // line, so "\n  -3 dB" has an empty first line, not "-3 dB".
   if (size_t lf = line.find(U'\n'); lf != std::u32string_view::npos) line = line.substr(0, lf);
   return utf::UTF32ToUTF8(trimWhite(line));
 }

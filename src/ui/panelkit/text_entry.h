@@ -47,8 +47,8 @@ class TextEntry {
   std::string before_;
 };
 
-// The first line of pasted text: trimmed, cut before the first line feed,
-// trimmed again.
+// The first line of pasted text: cut before the first line feed, then
+// trimmed (empty when the text starts with a line feed after white space).
 std::string FirstLine(std::string_view text);
 
 }  // namespace kestrel::panelkit

@@ -109,7 +109,11 @@ std::optional<double> ParseEntry(const Common& common, const param::Parameter& p
   } else if (text::EqualFold(split.unit, "s") && unit == "ms") {
     factor = 1000;
   } else {
-    return std::nullopt;
+    // A unit the box does not know may be one the parameter reads itself
+    // (the letter x for an oversampling factor's sign, say).
+    Result<double> own = param.ParseValue(text::Trim(text));
+    if (!own.ok() || !std::isfinite(own.value)) return std::nullopt;
+    return Snap(own.value, steps);
   }
 
   std::string number = split.number;

@@ -38,7 +38,8 @@ std::string Editable(const Common& common, const param::Parameter& param, double
 // read. v is the control value the box was opened on (its unit is accepted).
 // "2k" and "2 kHz" on a parameter in Hz give 2000 Hz, "0.5 s" on one in ms
 // gives 500 ms, a decimal comma reads as a point, and a text with no number
-// (a choice name such as "On") goes to the parameter's own parser.
+// (a choice name such as "On") or with a unit none of these rules knows goes
+// to the parameter's own parser.
 std::optional<double> ParseEntry(const Common& common, const param::Parameter& param, int steps,
                                  std::string_view text, double v);
 

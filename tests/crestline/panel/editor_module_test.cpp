@@ -304,6 +304,13 @@ TEST_P(CrestlineEditor, TypedValues) {
   frame.Tick(3);
   x->Focus(parent);
   EXPECT_DOUBLE_EQ(gesture(kStage1Factor), factorNorm(2));
+
+  // The letter x stands for the multiplication sign the field shows.
+  x->Focus(child);
+  click(311, 210);
+  typeText("8x");
+  key(kXkReturn);
+  EXPECT_DOUBLE_EQ(gesture(kStage1Factor), factorNorm(8));
 }
 
 // Keys the panel does not use go on to the host's window (a host's

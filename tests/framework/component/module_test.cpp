@@ -54,6 +54,24 @@ TEST(ModuleComponent, ProcessIsSampleAccurateThroughTheTables) {
   EXPECT_EQ(inst.process(wide), kResultFalse);
 }
 
+// The test processors read the transport: the component asks the host for
+// every field of the process context the transport is made of, and for no
+// other (system time, chord, frame rate), from either face.
+TEST(ModuleComponent, AsksForTheProcessContextFieldsOfTheTransport) {
+  fwInstance inst("FwPlugin Programs");
+  ASSERT_TRUE(inst.complete());
+  ASSERT_EQ(inst.c().initialize(inst.component(), nullptr), kResultOk);
+  ASSERT_NE(inst.requirements(), nullptr);
+  void* viaAudio = kestrel::testhost::Query(inst.audio(), kIProcessContextRequirementsIID);
+  EXPECT_EQ(viaAudio, inst.requirements());
+  static_cast<FUnknown*>(viaAudio)->lpVtbl->release(viaAudio);
+  EXPECT_EQ(inst.ContextRequirements(), kNeedTransportState | kNeedTempo | kNeedTimeSignature |
+                                            kNeedProjectTimeMusic | kNeedBarPositionMusic |
+                                            kNeedCycleMusic | kNeedContinousTimeSamples |
+                                            kNeedSamplesToNextClock);
+  EXPECT_EQ(inst.refCount(), 1u);
+}
+
 TEST(ModuleComponent, StateFromOneInstanceLoadsIntoAnother) {
   fwInstance a("FwPlugin Programs");
   ASSERT_TRUE(a.complete());

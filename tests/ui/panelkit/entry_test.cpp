@@ -109,6 +109,31 @@ TEST_F(EntryTest, PastingInsertsTheFirstLineTrimmedWithoutControlCharacters) {
   EXPECT_FALSE(paste("1"));  // no box open
 }
 
+// The first line is cut at the first line feed before it is trimmed: white
+// space and a line break before the value leave an empty first line, which
+// enters nothing (it replaces the opened box's selection with nothing).
+TEST_F(EntryTest, PasteCutsAtTheFirstLineFeedBeforeTrimming) {
+  const struct {
+    const char* pasted;
+    const char* text;
+  } cases[] = {
+      {"\n  -3 dB\n", ""},
+      {"  \r\n2k", ""},
+      {"\t\n\n7", ""},
+      {" 2k \r\n3k", "2k"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pasted);
+    openTime(0.25);  // "250.00", all selected
+    EXPECT_TRUE(paste(c.pasted));
+    EXPECT_EQ(text(), c.text);
+  }
+  openTime(0.25);
+  key(native::KeyEnd);  // nothing selected: an empty first line leaves the text
+  EXPECT_TRUE(paste(" \n-3 dB"));
+  EXPECT_EQ(text(), "250.00");
+}
+
 TEST_F(EntryTest, ClipboardKeys) {
   openTime(0.25);  // "250.00", all selected
   EXPECT_TRUE(key(native::KeyNone, native::ModControl, 0, 'c'));

@@ -58,6 +58,12 @@ TEST(ValueText, ParseReadsUnitsPrefixesAndCommas) {
   auto db = linear("Gain", -24, 24, "dB");
   auto steps = linear("Stages", 1, 5, "", 4);
   auto choice = make(param::Builder::Choice(1, "Hard Clip", {{0, "Off", {}}, {1, "On", {}}}));
+  // A parameter that reads a sign of its own after the number ("4x").
+  auto times = linear("Factor", 1, 16, "", 15);
+  times->parseFunc = [](std::string_view t) -> Result<double> {
+    if (t.size() > 1 && t.back() == 'x') t.remove_suffix(1);
+    return param::ParseNumber(t);
+  };
   struct Case {
     const char* name;
     const param::Parameter* p;
@@ -82,6 +88,11 @@ TEST(ValueText, ParseReadsUnitsPrefixesAndCommas) {
       {"choice by number", choice.get(), "0", 0},
       {"stepped snaps", steps.get(), "3.4", 3},
       {"clamped to the range", ms.get(), "5000", 1000},
+      {"a sign the parameter reads", times.get(), " 4x ", 4},
+      {"the parameter's reading snaps", times.get(), "4.4x", 4},
+      {"a sign the parameter does not read", times.get(), "4y", NAN},
+      {"the sign alone", times.get(), "x", NAN},
+      {"only where the box knows no unit", ms.get(), "4x", NAN},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
