@@ -1,0 +1,60 @@
+#include "crestline/lv2/plugins.h"
+
+#include <iterator>
+
+#include "crestline/classes.h"
+#include "crestline/engine/engine.h"
+#include "crestline/processor.h"
+
+namespace kestrel::crestline {
+
+namespace {
+
+// The port symbols of the nine parameters, in id order. (Plain arrays: the
+// registration runs from another file's static initialiser.)
+constexpr const char* kSymbols[kControlCount] = {
+    "input_gain",   "stage1_factor",    "stage1_order", "stage1_bandwidth", "stage2_factor",
+    "stage2_order", "stage2_bandwidth", "output_gain",  "hard_clip",
+};
+
+// The meter words the panel's lamps read: peak magnitudes after the input
+// gain and after each stage, so up to the input's peak times 2 (+6 dB).
+struct meter {
+  const char* symbol;
+  const char* name;
+};
+constexpr meter kMeters[Engine::kMeters] = {
+    {"meter_input", "Input Peak"},
+    {"meter_stage1", "Stage 1 Peak"},
+    {"meter_stage2", "Stage 2 Peak"},
+};
+
+// Audio thread, after every run of the current class.
+void readMeters(framework::Processor& processor, float* values) {
+  const auto engine = static_cast<Processor&>(processor).ReadEngine();
+  for (int k = 0; k < Engine::kMeters; ++k) values[k] = engine ? engine->Meter(k) : 0.0f;
+}
+
+lv2::PluginClass pluginOf(const ClipperClass& c, const char* uri) {
+  lv2::PluginClass p;
+  p.URI = uri;
+  p.Info = ClassInfo(c);
+  const bool legacy = c.legacy;
+  p.NewProcessor = [legacy] { return newProcessor(legacy); };
+  p.Symbols.assign(std::begin(kSymbols), std::end(kSymbols));
+  // The legacy class keeps no peaks (its panel has no lamps).
+  if (!legacy) {
+    for (const meter& m : kMeters) p.Outputs.push_back({m.symbol, m.name, 0, 2});
+    p.ReadOutputs = readMeters;
+  }
+  return p;
+}
+
+}  // namespace
+
+std::vector<lv2::PluginClass> Lv2Plugins() {
+  return {pluginOf(kClipperClasses[0], kClipperURI),
+          pluginOf(kClipperClasses[1], kLegacyClipperURI)};
+}
+
+}  // namespace kestrel::crestline

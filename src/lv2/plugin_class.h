@@ -1,0 +1,46 @@
+// What a product registers for LV2: one entry per plug-in, with the stable
+// URI, the format-neutral description and processor maker, the parameters'
+// port symbols and the control outputs the processor offers.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/plugin/plugin_info.h"
+#include "framework/processor/processor.h"
+
+namespace kestrel::lv2 {
+
+// A control output port (a meter) after the audio ports.
+struct OutputControl {
+  std::string Symbol;
+  std::string Name;
+  float Minimum = 0;
+  float Maximum = 1;
+};
+
+struct PluginClass {
+  // The plug-in's URI: stable, never changed once released.
+  std::string URI;
+  // Name, vendor, version and category, as the product's other formats show them.
+  framework::Info Info;
+  // A new processor for one instance (no editor: the DSP binary links none).
+  std::function<std::unique_ptr<framework::Processor>()> NewProcessor;
+  // The port symbol of each parameter, in the registry's order.
+  std::vector<std::string> Symbols;
+  std::vector<OutputControl> Outputs;
+  // Audio thread, at the end of every run. Writes one value per entry of
+  // Outputs, read from a processor made by NewProcessor; no allocation, no
+  // lock, no wait. Null when Outputs is empty.
+  void (*ReadOutputs)(framework::Processor& processor, float* values) = nullptr;
+};
+
+// Load time (static initialisation). Publishes the product's plug-ins in
+// the order lv2_descriptor reports them; replaces an earlier list.
+void RegisterClasses(std::vector<PluginClass> classes);
+// Any thread after load.
+const std::vector<PluginClass>& Classes();
+
+}  // namespace kestrel::lv2
