@@ -17,7 +17,9 @@ namespace kestrel::lv2 {
 
 namespace {
 
-constexpr uint64_t kNotApplied = uint64_t{1} << 32;
+// The bits applied_ starts from: a NaN, which a run never applies, so the
+// first run applies every finite value it reads.
+constexpr uint32_t kNotApplied = 0x7FC00001;
 
 template <typename T>
 const T* feature(const LV2_Feature* const* features, const char* uri) {
@@ -82,7 +84,7 @@ Instance::Instance(const PluginClass& cls, std::unique_ptr<framework::Processor>
       inputCopies_(static_cast<size_t>(layout_.AudioInputs) * block),
       in_(layout_.AudioInputs),
       out_(layout_.AudioOutputs),
-      outputValues_(layout_.Outputs) {
+      outputPorts_(layout_.Outputs, nullptr) {
   ctx_.Input.resize(layout_.AudioInputs);
   ctx_.Output.resize(layout_.AudioOutputs);
   ctx_.SampleRate = sampleRate;
@@ -93,7 +95,12 @@ Instance::Instance(const PluginClass& cls, std::unique_ptr<framework::Processor>
 Instance::~Instance() = default;
 
 Error Instance::Activate() {
-  return processor_->SetActive(true);
+  // The reader holds on to the audio state it reads: let it go before the
+  // processor replaces that state, and take one of the new state.
+  outputs_.reset();
+  if (Error err = processor_->SetActive(true)) return err;
+  if (cls_.NewOutputReader) outputs_ = cls_.NewOutputReader(*processor_);
+  return {};
 }
 
 Error Instance::Deactivate() {
@@ -104,24 +111,25 @@ void Instance::applyControls() {
   for (uint32_t i = 0; i < layout_.Controls; ++i) {
     const auto* port = static_cast<const float*>(ports_[i]);
     if (port == nullptr) continue;
-    const float value = *port;
-    const uint64_t bits = std::bit_cast<uint32_t>(value);
-    if (bits == applied_[i]) continue;
-    applied_[i] = bits;
-    // A port value is a plain value; the parameter model's conversion makes
-    // it the normalised value the VST3 host would send for it.
-    if (!std::isfinite(value)) continue;
-    param::Parameter* p = layout_.Ports[i].Parameter;
-    p->SetNormalized(p->Normalize(value));
+    const uint32_t bits = std::bit_cast<uint32_t>(*port);
+    if (bits != applied_[i]) [[unlikely]]
+      apply(i, bits);
   }
 }
 
+void Instance::apply(uint32_t control, uint32_t bits) {
+  applied_[control] = bits;
+  const float value = std::bit_cast<float>(bits);
+  if (!std::isfinite(value)) return;
+  // A port value is a plain value; the parameter model's conversion makes
+  // it the normalised value the VST3 host would send for it.
+  param::Parameter* p = layout_.Ports[control].Parameter;
+  p->SetNormalized(p->Normalize(value));
+}
+
 void Instance::writeOutputs() {
-  if (layout_.Outputs == 0) return;
-  cls_.ReadOutputs(*processor_, outputValues_.data());
-  const uint32_t first = layout_.FirstOutput();
-  for (uint32_t k = 0; k < layout_.Outputs; ++k) {
-    if (auto* port = static_cast<float*>(ports_[first + k])) *port = outputValues_[k];
+  if (outputs_ != nullptr) {
+    outputs_->Read(outputPorts_.data());
   }
 }
 
@@ -129,41 +137,53 @@ void Instance::Run(uint32_t frames) {
   applyControls();
   const uint32_t ins = layout_.AudioInputs;
   const uint32_t outs = layout_.AudioOutputs;
-  bool connected = true;
-  for (uint32_t i = 0; i < ins; ++i) {
-    in_[i] = static_cast<const float*>(ports_[layout_.FirstAudioInput() + i]);
-    connected = connected && in_[i] != nullptr;
-  }
-  for (uint32_t o = 0; o < outs; ++o) {
-    out_[o] = static_cast<float*>(ports_[layout_.FirstAudioOutput() + o]);
-    connected = connected && out_[o] != nullptr;
-  }
-  if (!connected) {
-    for (float* out : out_) {
-      if (out != nullptr) std::fill(out, out + frames, 0.0f);
-    }
-    writeOutputs();
-    return;
-  }
+  void* const* audio = ports_.data() + layout_.FirstAudioInput();
   // An output may share its own channel's input buffer (the processor reads
   // a frame before it writes it), but one that shares another channel's
   // input would overwrite samples that channel has still to read: such runs
-  // read copies of the inputs, chunk by chunk.
+  // read copies of the inputs.
+  bool connected = true;
   bool crossed = false;
-  for (uint32_t o = 0; o < outs; ++o) {
-    for (uint32_t i = 0; i < ins; ++i) crossed = crossed || (i != o && out_[o] == in_[i]);
+  for (uint32_t i = 0; i < ins; ++i) {
+    in_[i] = static_cast<const float*>(audio[i]);
+    connected &= in_[i] != nullptr;
   }
+  for (uint32_t o = 0; o < outs; ++o) {
+    out_[o] = static_cast<float*>(audio[ins + o]);
+    connected &= out_[o] != nullptr;
+    for (uint32_t i = 0; i < ins; ++i) crossed |= i != o && out_[o] == in_[i];
+  }
+  if (!connected) [[unlikely]] {
+    for (float* out : out_) {
+      if (out != nullptr) std::fill(out, out + frames, 0.0f);
+    }
+  } else if (!crossed && frames <= block_) [[likely]] {
+    // The processor reads inputs only; the context's channels are mutable
+    // spans for every effect.
+    for (uint32_t i = 0; i < ins; ++i) {
+      ctx_.Input[i] = process::Channel(const_cast<float*>(in_[i]), frames);
+    }
+    for (uint32_t o = 0; o < outs; ++o) ctx_.Output[o] = process::Channel(out_[o], frames);
+    ctx_.numSamples = frames;
+    processor_->ProcessAudio(ctx_);
+  } else {
+    runInChunks(frames, crossed);
+  }
+  writeOutputs();
+}
+
+void Instance::runInChunks(uint32_t frames, bool copyInputs) {
+  const uint32_t ins = layout_.AudioInputs;
+  const uint32_t outs = layout_.AudioOutputs;
   for (uint32_t done = 0; done < frames;) {
     const uint32_t n = std::min(frames - done, block_);
     for (uint32_t i = 0; i < ins; ++i) {
       const float* from = in_[i] + done;
-      if (crossed) {
+      if (copyInputs) {
         float* copy = inputCopies_.data() + static_cast<size_t>(i) * block_;
         std::memcpy(copy, from, sizeof(float) * n);
         from = copy;
       }
-      // The processor reads inputs only; the context's channels are mutable
-      // spans for every effect.
       ctx_.Input[i] = process::Channel(const_cast<float*>(from), n);
     }
     for (uint32_t o = 0; o < outs; ++o) ctx_.Output[o] = process::Channel(out_[o] + done, n);
@@ -171,7 +191,6 @@ void Instance::Run(uint32_t frames) {
     processor_->ProcessAudio(ctx_);
     done += n;
   }
-  writeOutputs();
 }
 
 }  // namespace kestrel::lv2

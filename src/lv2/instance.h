@@ -41,9 +41,14 @@ class Instance {
   // Any thread but Run's, between Runs. Ports outside the layout are ignored;
   // null is allowed (the port is then left alone by Run).
   void Connect(uint32_t port, void* data) {
-    if (port < ports_.size()) ports_[port] = data;
+    if (port >= ports_.size()) return;
+    ports_[port] = data;
+    if (port >= layout_.FirstOutput()) {
+      outputPorts_[port - layout_.FirstOutput()] = static_cast<float*>(data);
+    }
   }
-  // Instantiation thread. A fresh audio state (filters silent).
+  // Instantiation thread. A fresh audio state (filters silent), and a new
+  // reader of the control outputs over it.
   Error Activate();
   Error Deactivate();
   // Audio thread. Reads every connected control input (a value that did not
@@ -61,6 +66,11 @@ class Instance {
   Instance(const PluginClass& cls, std::unique_ptr<framework::Processor> processor,
            PortLayout layout, uint32_t block, double sampleRate);
   void applyControls();
+  // Audio thread. Applies one control input's new port value.
+  [[gnu::noinline]] void apply(uint32_t control, uint32_t bits);
+  // Audio thread. A run that is longer than the block length, or whose
+  // outputs share other channels' inputs (then it reads copies of them).
+  void runInChunks(uint32_t frames, bool copyInputs);
   void writeOutputs();
 
   const PluginClass& cls_;
@@ -68,16 +78,18 @@ class Instance {
   PortLayout layout_;
   uint32_t block_;
   std::vector<void*> ports_;
-  // The bits of the port value last applied to each control input; above
-  // 32 bits until the first run, so that every first value is applied.
-  std::vector<uint64_t> applied_;
+  // The bits of the port value each control input last read.
+  std::vector<uint32_t> applied_;
   process::Context ctx_;
   // Copies of the inputs' chunks, for runs where an output shares another
   // channel's input buffer.
   std::vector<float> inputCopies_;
   std::vector<const float*> in_;
   std::vector<float*> out_;
-  std::vector<float> outputValues_;
+  // The control outputs' ports (also in ports_), as the reader takes them.
+  std::vector<float*> outputPorts_;
+  // Null until the first activation (and when the class has no outputs).
+  std::unique_ptr<OutputReader> outputs_;
 };
 
 }  // namespace kestrel::lv2

@@ -21,6 +21,15 @@ struct OutputControl {
   float Maximum = 1;
 };
 
+class OutputReader {
+ public:
+  virtual ~OutputReader() = default;
+  // Audio thread, at the end of every run. Writes each control output
+  // through its port (ports[k] of output k; null when the host connected
+  // none). No allocation, no lock, no wait.
+  virtual void Read(float* const* ports) = 0;
+};
+
 struct PluginClass {
   // The plug-in's URI: stable, never changed once released.
   std::string URI;
@@ -31,10 +40,11 @@ struct PluginClass {
   // The port symbol of each parameter, in the registry's order.
   std::vector<std::string> Symbols;
   std::vector<OutputControl> Outputs;
-  // Audio thread, at the end of every run. Writes one value per entry of
-  // Outputs, read from a processor made by NewProcessor; no allocation, no
-  // lock, no wait. Null when Outputs is empty.
-  void (*ReadOutputs)(framework::Processor& processor, float* values) = nullptr;
+  // Instantiation thread, after each activation of a processor made by
+  // NewProcessor: the reader of its control outputs until the next
+  // activation or its end (LV2 never runs those beside a run, so the reader
+  // may keep what it reads from for that long). Empty when Outputs is.
+  std::function<std::unique_ptr<OutputReader>(framework::Processor&)> NewOutputReader;
 };
 
 // Load time (static initialisation). Publishes the product's plug-ins in

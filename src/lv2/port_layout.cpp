@@ -64,7 +64,7 @@ Result<PortLayout> LayoutOf(const PluginClass& cls, framework::Processor& proces
                                   static_cast<int>(params.size()),
                                   static_cast<int>(cls.Symbols.size())));
   }
-  if (!cls.Outputs.empty() && cls.ReadOutputs == nullptr) {
+  if (!cls.Outputs.empty() && !cls.NewOutputReader) {
     return Error::New(where + "control outputs without a reader");
   }
   PortLayout layout;

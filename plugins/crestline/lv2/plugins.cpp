@@ -29,11 +29,21 @@ constexpr meter kMeters[Engine::kMeters] = {
     {"meter_stage2", "Stage 2 Peak"},
 };
 
-// Audio thread, after every run of the current class.
-void readMeters(framework::Processor& processor, float* values) {
-  const auto engine = static_cast<Processor&>(processor).ReadEngine();
-  for (int k = 0; k < Engine::kMeters; ++k) values[k] = engine ? engine->Meter(k) : 0.0f;
-}
+// The three meter words of one activated engine: the guard taken at
+// activation keeps it alive until the next activation, so a run reads the
+// words with three loads and no guard of its own.
+class meterReader final : public lv2::OutputReader {
+ public:
+  explicit meterReader(const Processor& processor) : engine_(processor.ReadEngine()) {}
+  void Read(float* const* ports) override {
+    for (int k = 0; k < Engine::kMeters; ++k) {
+      if (ports[k] != nullptr) *ports[k] = engine_ ? engine_->Meter(k) : 0.0f;
+    }
+  }
+
+ private:
+  Published<Engine>::Guard engine_;
+};
 
 lv2::PluginClass pluginOf(const ClipperClass& c, const char* uri) {
   lv2::PluginClass p;
@@ -45,7 +55,9 @@ lv2::PluginClass pluginOf(const ClipperClass& c, const char* uri) {
   // The legacy class keeps no peaks (its panel has no lamps).
   if (!legacy) {
     for (const meter& m : kMeters) p.Outputs.push_back({m.symbol, m.name, 0, 2});
-    p.ReadOutputs = readMeters;
+    p.NewOutputReader = [](framework::Processor& processor) -> std::unique_ptr<lv2::OutputReader> {
+      return std::make_unique<meterReader>(static_cast<const Processor&>(processor));
+    };
   }
   return p;
 }
