@@ -10,6 +10,8 @@ packages=(
   libsndfile1-dev
   xvfb xauth python3
   clang libclang-rt-14-dev
+  lv2-dev sordi lilv-utils jalv jackd2
+  ardour
 )
 
 missing=()
