@@ -48,13 +48,16 @@ binary)
   exports="$(nm -D --defined-only "$so" | awk '{print $3}' | sort | tr '\n' ' ')"
   [ "$exports" = "lv2_descriptor " ] && pass "exports: $exports" || fail "exports: $exports"
   needed="$(readelf -d "$so" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')"
+  before=$failures
   for lib in $needed; do
     case "$lib" in
       libc.so.* | libm.so.* | ld-linux-*.so.*) ;;
+      # A sanitized build's binary needs the sanitizers' runtimes.
+      libasan.so.* | libubsan.so.* | libtsan.so.*) [ -n "${KESTREL_LV2_SANITIZED:-}" ] || fail "needs $lib" ;;
       *) fail "needs $lib" ;;
     esac
   done
-  pass "needs only: $needed"
+  [ $failures -eq $before ] && pass "needs only: $needed"
   ;;
 validate)
   lv2_validate "$bundle"/*.ttl >"$work/logs/validate.log" 2>&1
