@@ -47,3 +47,27 @@ function(kestrel_add_lv2_bundle target)
   set_property(TARGET ${target} PROPERTY KESTREL_BUNDLE_PATH ${bundle})
   set_property(TARGET ${target} PROPERTY KESTREL_LV2_BINARY ${bundle}/${ARG_BINARY}.so)
 endfunction()
+
+# kestrel_install_lv2_bundle(<target> DESTINATION <dir> COMPONENT <c> [EXCLUDE_FROM_ALL])
+#
+# Installs the bundle of kestrel_add_lv2_bundle(<target>) into <dir>: its
+# files, and its binaries (the DSP binary, and the UI's, <target>_ui, when
+# the build makes it) as targets, so that `cmake --install --strip` strips
+# them.
+function(kestrel_install_lv2_bundle target)
+  cmake_parse_arguments(ARG "EXCLUDE_FROM_ALL" "DESTINATION;COMPONENT" "" ${ARGN})
+  get_target_property(bundle ${target} KESTREL_BUNDLE_PATH)
+  get_filename_component(name ${bundle} NAME)
+  set(exclude "")
+  if(ARG_EXCLUDE_FROM_ALL)
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  install(DIRECTORY ${bundle} DESTINATION ${ARG_DESTINATION} USE_SOURCE_PERMISSIONS
+          COMPONENT ${ARG_COMPONENT} ${exclude} PATTERN "*.so" EXCLUDE)
+  set(binaries ${target}_dsp)
+  if(TARGET ${target}_ui)
+    list(APPEND binaries ${target}_ui)
+  endif()
+  install(TARGETS ${binaries} LIBRARY DESTINATION ${ARG_DESTINATION}/${name}
+          COMPONENT ${ARG_COMPONENT} ${exclude})
+endfunction()

@@ -38,3 +38,22 @@ function(kestrel_add_module target)
     -Wl,--no-undefined -Wl,-z,defs)
   set_property(TARGET ${target} PROPERTY KESTREL_BUNDLE_PATH ${bundle})
 endfunction()
+
+# kestrel_install_bundle(<target> DESTINATION <dir> COMPONENT <component> [EXCLUDE_FROM_ALL])
+#
+# Installs the bundle of module <target> as <dir>/<Name>.vst3: its resources
+# as files, its module as the target, so that `cmake --install --strip`
+# strips the installed copy while the build tree keeps its debug information.
+function(kestrel_install_bundle target)
+  cmake_parse_arguments(ARG "EXCLUDE_FROM_ALL" "DESTINATION;COMPONENT" "" ${ARGN})
+  get_target_property(bundle ${target} KESTREL_BUNDLE_PATH)
+  get_filename_component(name ${bundle} NAME)
+  set(exclude "")
+  if(ARG_EXCLUDE_FROM_ALL)
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  install(DIRECTORY ${bundle} DESTINATION ${ARG_DESTINATION} USE_SOURCE_PERMISSIONS
+          COMPONENT ${ARG_COMPONENT} ${exclude} PATTERN "*.so" EXCLUDE)
+  install(TARGETS ${target} LIBRARY DESTINATION ${ARG_DESTINATION}/${name}/Contents/x86_64-linux
+          COMPONENT ${ARG_COMPONENT} ${exclude})
+endfunction()

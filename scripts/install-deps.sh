@@ -10,6 +10,7 @@ packages=(
   libsndfile1-dev
   xvfb xauth python3
   clang libclang-rt-14-dev
+  dpkg-dev file binutils lintian man-db zopfli
   lv2-dev sordi lilv-utils jalv jackd2
   ardour
 )

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target Crestline Crestline_moduleinfo crestline Crestline_lv2
-cmake --install build
+cmake --install build --strip
 
 ./build/crestline info "$HOME/.vst3/Crestline.vst3"
 ./build/crestline demo "$HOME/.vst3/Crestline.vst3" --out-dir out

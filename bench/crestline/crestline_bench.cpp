@@ -32,9 +32,9 @@ constexpr int kHeaviest = kProgramCount;  // the extra case after the programs
 
 enum EngineKind { kFast, kScalar };
 
-std::array<double, kControlCount> settingsOf(int program) {
+std::array<double, kParameterCount> settingsOf(int program) {
   if (program < kProgramCount) return programs[program].values;
-  std::array<double, kControlCount> v = programs[0].values;
+  std::array<double, kParameterCount> v = programs[0].values;
   v[kStage1Factor] = v[kStage2Factor] = 16;
   v[kStage1Order] = v[kStage2Order] = 64;
   return v;
@@ -46,7 +46,7 @@ std::string nameOf(int program) {
 
 // Section updates per frame: both channels, both filters of both stages,
 // factor sub-samples each through ceil(order / 2) sections.
-double updatesPerFrame(const std::array<double, kControlCount>& v) {
+double updatesPerFrame(const std::array<double, kParameterCount>& v) {
   const auto stage = [](double factor, double order) {
     return 2.0 * 2.0 * factor * static_cast<double>((static_cast<int>(order) + 1) / 2);
   };
@@ -68,9 +68,9 @@ struct Rig {
 
   Rig(int program, bool legacy, int block) {
     proc = newProcessor(legacy);
-    if (proc->Initialize(kRate, block) || proc->SetActive(true)) return;
+    if (!proc->Initialize(kRate, block).ok() || !proc->SetActive(true).ok()) return;
     const auto values = settingsOf(program);
-    for (int id = 0; id < kControlCount; ++id) proc->Controls()[id]->SetPlain(values[id]);
+    for (int id = 0; id < kParameterCount; ++id) proc->Controls()[id]->SetPlain(values[id]);
     std::mt19937 rng(12345);
     std::uniform_real_distribution<float> noise(-1.f, 1.f);
     inL.resize(block);

@@ -85,7 +85,7 @@ void lv2Run(benchmark::State& state) {
   const LV2_Feature* const features[] = {nullptr};
   LV2_Handle h = d->instantiate(d, kRate, "/", features);
   if (h == nullptr) return state.SkipWithError("no instance");
-  std::array<float, crestline::kControlCount> controls;
+  std::array<float, crestline::kParameterCount> controls;
   for (size_t c = 0; c < controls.size(); ++c) {
     controls[c] = static_cast<float>(crestline::programs[static_cast<size_t>(program)].values[c]);
     d->connect_port(h, static_cast<uint32_t>(c), &controls[c]);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "crestline/panel/knobs.h"
+#include "crestline/panel/processor_editor.h"
 #include "crestline/panel/studio.h"
 #include "crestline/processor.h"
 #include "framework/param/parameter.h"
@@ -50,7 +51,7 @@ constexpr int kHeight = 488;
 struct Rig {
   explicit Rig(double scale)
       : processor(newProcessor(false)),
-        studio(*processor),
+        studio(FeedOf(*processor), panelkit::RegistrySource(*processor->GetParameters())),
         states(statesOf(*processor)),
         image(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale)),
         scale(scale) {}

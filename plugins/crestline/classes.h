@@ -1,36 +1,37 @@
-// The clipper's two classes as every plug-in format names them: the VST3
-// factory's class descriptors (clipper.h) and the LV2 plug-ins (lv2/) read
-// the same rows.
+// The clipper's class descriptors: the current class and its legacy variant.
 #pragma once
 
-#include <array>
-#include <string_view>
+#include <memory>
+#include <string>
 
+#include "crestline/class_info.h"
 #include "framework/plugin/plugin_info.h"
 
 namespace kestrel::crestline {
 
-inline constexpr const char* kClipperID = "org.tessel-audio.crestline";
-inline constexpr const char* kLegacyClipperID = "org.tessel-audio.crestline-2008";
+class crestlineClipper final : public framework::Plugin {
+ public:
+  crestlineClipper(std::string id, std::string name, std::string vendor, bool legacy)
+      : id_(std::move(id)), name_(std::move(name)), vendor_(std::move(vendor)), legacy_(legacy) {}
 
-struct ClipperClass {
-  std::string_view id;
-  std::string_view name;
-  std::string_view vendor;
-  bool legacy;
+  framework::Info GetInfo() const override;
+  std::unique_ptr<framework::Processor> CreateProcessor() const override;
+
+  bool Legacy() const { return legacy_; }
+
+ private:
+  std::string id_;
+  std::string name_;
+  std::string vendor_;
+  bool legacy_;
 };
 
-// In the factory's order: the current class, then the legacy one.
-inline constexpr std::array<ClipperClass, 2> kClipperClasses = {{
-    {kClipperID, "Crestline", "Tessel Audio Project", false},
-    {kLegacyClipperID, "Crestline (2008)", "Tessel Audio Packages", true},
-}};
+// "Crestline" by "Tessel Audio Project".
+std::shared_ptr<const crestlineClipper> currentClipper();
+// "Crestline (2008)" by "Tessel Audio Packages", with the older filters.
+std::shared_ptr<const crestlineClipper> legacyClipper();
 
-// The class's description: its id, name and vendor, the build's version and
-// the category "Fx|Distortion".
-framework::Info ClassInfo(std::string_view id, std::string_view name, std::string_view vendor);
-inline framework::Info ClassInfo(const ClipperClass& c) {
-  return ClassInfo(c.id, c.name, c.vendor);
-}
+// The product the module registers at load: both classes, in that order.
+framework::Product clipperProduct();
 
 }  // namespace kestrel::crestline

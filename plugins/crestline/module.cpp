@@ -1,6 +1,6 @@
 // Start-up registration of the Crestline module: the factory information and
 // both clipper classes are in place before any entry point answers.
-#include "crestline/clipper.h"
+#include "crestline/classes.h"
 #include "hostbridge/registration.h"
 
 namespace {

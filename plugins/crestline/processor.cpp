@@ -11,6 +11,7 @@
 
 #include "core/format.h"
 #include "crestline/engine/engine.h"
+#include "crestline/parameter_registry.h"
 #include "crestline/quantize.h"
 #include "framework/bus/configuration.h"
 #include "framework/param/parameter.h"
@@ -42,65 +43,53 @@ void silence(process::Context& ctx, size_t from) {
 
 }  // namespace
 
-namespace {
-
-// The settings of the nine normalised values.
-Settings settingsOf(const std::array<double, kControlCount>& normalized) {
-  const auto plain = [&normalized](ControlID id) { return Quantize(id, normalized[id]); };
-  const auto stage = [&plain](ControlID factor, ControlID order, ControlID bandwidth) {
-    return StageSettings{static_cast<int>(plain(factor)), static_cast<int>(plain(order)),
-                         plain(bandwidth)};
-  };
+Settings SettingsOf(const std::array<double, kParameterCount>& normalized) {
   Settings s;
-  s.inputGain = plain(kInputGain);
-  s.stages = {stage(kStage1Factor, kStage1Order, kStage1Bandwidth),
-              stage(kStage2Factor, kStage2Order, kStage2Bandwidth)};
-  s.outputGain = plain(kOutputGain);
-  s.hardClip = plain(kHardClip) > 0;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    controls[i].apply(s, Quantize(controls[i], normalized[i]));
+  }
   return s;
 }
 
-}  // namespace
-
-Settings SettingsFrom(const ControlArray& controls) {
-  std::array<double, kControlCount> normalized;
-  for (size_t id = 0; id < kControlCount; ++id) normalized[id] = controls[id]->GetNormalized();
-  return settingsOf(normalized);
+Settings SettingsFrom(const ParameterArray& parameters) {
+  std::array<double, kParameterCount> normalized;
+  for (size_t i = 0; i < controls.size(); ++i) normalized[i] = parameters[i]->GetNormalized();
+  return SettingsOf(normalized);
 }
 
-const Settings& SettingsCache::From(const ControlArray& controls) {
+const Settings& SettingsCache::From(const ParameterArray& parameters) {
   countValid_ = false;
   uint64_t moved = valid_ ? 0 : 1;
-  for (size_t id = 0; id < kControlCount; ++id) {
-    moved |= controls[id]->NormalizedBits() ^ normalized_[id];
+  for (size_t i = 0; i < controls.size(); ++i) {
+    moved |= parameters[i]->NormalizedBits() ^ normalized_[i];
   }
   if (moved != 0) {
     // Read again: the settings are made from exactly the values kept.
-    std::array<double, kControlCount> normalized;
-    for (size_t id = 0; id < kControlCount; ++id) {
-      normalized_[id] = controls[id]->NormalizedBits();
-      normalized[id] = std::bit_cast<double>(normalized_[id]);
+    std::array<double, kParameterCount> normalized;
+    for (size_t i = 0; i < controls.size(); ++i) {
+      normalized_[i] = parameters[i]->NormalizedBits();
+      normalized[i] = std::bit_cast<double>(normalized_[i]);
     }
-    settings_ = settingsOf(normalized);
+    settings_ = SettingsOf(normalized);
     valid_ = true;
   }
   return settings_;
 }
 
-void SettingsCache::remake(const ControlArray& controls, uint64_t changes) {
-  From(controls);
+void SettingsCache::remake(const ParameterArray& parameters, uint64_t changes) {
+  From(parameters);
   changes_ = changes;
   countValid_ = true;
 }
 
 namespace {
 
-// ProcessAudio for nine controls that are all present; `settings` gives the
+// ProcessAudio for parameters that are all present; `settings` gives the
 // settings they ask for now. The settings are made before the channels are
 // read, so that nothing read from the context has to outlive the rare call
 // that makes them again.
-template <typename SettingsOf>
-void processWithControls(Engine* engine, process::Context& ctx, SettingsOf&& settings) {
+template <typename SettingsFor>
+void processWithParameters(Engine* engine, process::Context& ctx, SettingsFor&& settings) {
   if (engine == nullptr || ctx.Input.size() != 2 || ctx.Output.size() != 2) {
     silence(ctx, 0);
     return;
@@ -118,11 +107,11 @@ void processWithControls(Engine* engine, process::Context& ctx, SettingsOf&& set
   engine->Process(now, in[0].data(), in[1].data(), out[0].data(), out[1].data(), n);
 }
 
-// processWithControls with the settings made, out of line: the calls the
+// processWithParameters with the settings made, out of line: the calls the
 // usual one below does not take.
 [[gnu::noinline]] void processOtherCall(Engine* engine, process::Context& ctx,
                                         const Settings& settings) {
-  processWithControls(engine, ctx, [&]() -> const Settings& { return settings; });
+  processWithParameters(engine, ctx, [&]() -> const Settings& { return settings; });
 }
 
 // The same with the usual call inline: an engine and two channels each way
@@ -146,48 +135,23 @@ inline void processCall(Engine* engine, process::Context& ctx, const Settings& s
 
 }  // namespace
 
-void ProcessAudio(Engine* engine, const ControlArray& controls, SettingsCache& cache,
+void ProcessAudio(Engine* engine, const ParameterArray& parameters, SettingsCache& cache,
                   process::Context& ctx) {
-  const bool controlsPresent =
-      std::all_of(controls.begin(), controls.end(), [](const param::Parameter* p) { return p; });
-  if (!controlsPresent) {
+  const bool present = std::all_of(parameters.begin(), parameters.end(),
+                                   [](const param::Parameter* p) { return p; });
+  if (!present) {
     silence(ctx, 0);
     return;
   }
-  processWithControls(engine, ctx, [&]() -> const Settings& { return cache.From(controls); });
+  processWithParameters(engine, ctx, [&]() -> const Settings& { return cache.From(parameters); });
 }
 
 Processor::Processor(bool legacy, EditorFactory editor)
     : framework::BaseProcessor(bus::Configuration::Stereo()),
       legacy_(legacy),
       editor_(std::move(editor)) {
-  const Program& first = programs[0];
-  std::vector<std::shared_ptr<param::Parameter>> built;
-  for (uint32_t id = 0; id < kControlCount; id++) {
-    const Control& row = controls[id];
-    param::Builder b(id, std::string(row.name));
-    if (id == kHardClip) {
-      b = param::Builder::Choice(id, std::string(row.name), {{0, "Off", {"0"}}, {1, "On", {"1"}}});
-    } else {
-      b.param().Min = row.min;
-      b.param().Max = row.max;
-      b.param().Unit = std::string(row.unit);
-      b.Steps(static_cast<int32_t>(row.steps));
-    }
-    // A stepped control reports the step the engine runs (halves to even),
-    // not the framework's rounding of halves away from zero.
-    if (row.steps > 0) {
-      const auto control = static_cast<ControlID>(id);
-      b.param().denormalizeFunc = [control](double n) { return Quantize(control, n); };
-    }
-    b.Default(first.values[id]);
-    auto p = b.TryBuild().first;  // the table is valid; the result is not checked
-    controls_[id] = p.get();
-    if (Error err = params_->Add(std::move(p))) {
-      std::fprintf(stderr, "kestrel: crestline: %s\n", err.Message().c_str());
-      std::abort();
-    }
-  }
+  params_ = NewParameterRegistry();
+  for (size_t i = 0; i < controls.size(); ++i) controls_[i] = params_->Get(controls[i].id);
   std::vector<param::Parameter*> list(controls_.begin(), controls_.end());
   bank_ = programbank::Bank::New(std::move(list), kProgramCount, [this](int32_t p, int32_t c) {
     return controls_[c]->Normalize(programs[p].values[c]);
@@ -214,7 +178,7 @@ Error Processor::SetActive(bool active) {
 }
 
 void Processor::ProcessAudio(process::Context& context) {
-  // The constructor made every control, so none is null, and registered
+  // The constructor made every parameter, so none is null, and registered
   // all of them in params_. The count is loaded before the values (inside
   // From), as Changes asks. Made first, so that the rare call that makes
   // them again keeps nothing of the block but the context.
@@ -232,17 +196,10 @@ void Processor::changeDisplay(uint32_t id) {
 }
 
 void Processor::ControllerParameterChanged(uint32_t id, double) {
-  switch (id) {
-    case kInputGain:
-    case kStage1Factor:
-    case kStage1Order:
-    case kStage2Factor:
-    case kStage2Order:
-    case kOutputGain:
-      changeDisplay(id);
-      break;
-    default:
-      break;
+  // Only a parameter with a knob has a line in the readout.
+  const size_t row = RowOf(id);
+  if (row < controls.size() && controls[row].panel.control == PanelControl::Knob) {
+    changeDisplay(id);
   }
 }
 
@@ -266,7 +223,7 @@ framework::FactoryProgramList Processor::FactoryPrograms() {
 
 void Processor::ApplyFactoryProgram(int32_t index) {
   bank_->Select(index);
-  changeDisplay(kOutputGain);
+  changeDisplay(kReadoutAfterProgram);
 }
 
 std::unique_ptr<framework::EditorView> Processor::CreateEditor(

@@ -1,5 +1,5 @@
-// The clipper's processor: nine parameters, the program bank, the engine for
-// the current sample rate and the display word the panel reads.
+// The clipper's processor: the parameters of its table, the program bank, the
+// engine for the current sample rate and the display word the panel reads.
 #pragma once
 
 #include <array>
@@ -26,7 +26,8 @@ namespace kestrel::crestline {
 
 class Engine;
 
-using ControlArray = std::array<param::Parameter*, kControlCount>;
+// The registered parameters, one per row of `controls`, in row order.
+using ParameterArray = std::array<param::Parameter*, kParameterCount>;
 
 // A rate that is not positive and finite as a 32-bit float.
 extern const Error ErrInvalidSampleRate;  // "invalid Crestline sample rate"
@@ -37,24 +38,28 @@ class Processor;
 // processor does not depend on what draws it.
 using EditorFactory = std::function<std::unique_ptr<framework::EditorView>(
     Processor&, const framework::EditorContext&)>;
-// Audio thread. The engine settings the nine controls ask for now (each value
-// read with one atomic load and mapped by the shared quantiser).
-Settings SettingsFrom(const ControlArray& controls);
+// The settings of normalised values, one per row of `controls`: each value
+// mapped by the shared quantiser and put into the settings by its row.
+Settings SettingsOf(const std::array<double, kParameterCount>& normalized);
 
-// The settings last made from the nine controls, made again only when one of
+// Audio thread. The engine settings the parameters ask for now (each value
+// read with one atomic load).
+Settings SettingsFrom(const ParameterArray& controls);
+
+// The settings last made from the parameters, made again only when one of
 // their normalised values changed (compared bit for bit), so that a call
-// whose controls did not move quantises nothing. Belongs to the audio thread
-// of one processor.
+// whose parameters did not move quantises nothing. Belongs to the audio
+// thread of one processor.
 class SettingsCache {
  public:
   // Audio thread. The same settings as SettingsFrom(controls); each value is
   // read with one atomic load.
-  const Settings& From(const ControlArray& controls);
-  // Audio thread. The same, for controls that all belong to one parameter
+  const Settings& From(const ParameterArray& controls);
+  // Audio thread. The same, for parameters that all belong to one
   // registry whose change count (param::Registry::Changes, loaded before
   // this call) is `changes`: while the count is the one of the last call the
   // values are not read at all.
-  const Settings& From(const ControlArray& controls, uint64_t changes) {
+  const Settings& From(const ParameterArray& controls, uint64_t changes) {
     if (changes != changes_ || !countValid_) [[unlikely]] {
       remake(controls, changes);
     }
@@ -64,9 +69,9 @@ class SettingsCache {
  private:
   // From(controls) for the count `changes`, out of line: the caller keeps
   // nothing of it through the call.
-  [[gnu::noinline]] void remake(const ControlArray& controls, uint64_t changes);
+  [[gnu::noinline]] void remake(const ParameterArray& controls, uint64_t changes);
 
-  std::array<uint64_t, kControlCount> normalized_{};
+  std::array<uint64_t, kParameterCount> normalized_{};
   Settings settings_{};
   uint64_t changes_ = 0;
   bool valid_ = false;
@@ -74,11 +79,11 @@ class SettingsCache {
   bool countValid_ = false;
 };
 
-// Audio thread. The whole audio routine: silence when `engine` or any control
-// is null, or the context does not have exactly two input and two output
+// Audio thread. The whole audio routine: silence when `engine` or any
+// parameter is null, or the context does not have exactly two input and two output
 // channels; otherwise the engine runs the frames all four channels can supply
 // with the settings of `cache`, and the rest of each output is silenced.
-void ProcessAudio(Engine* engine, const ControlArray& controls, SettingsCache& cache,
+void ProcessAudio(Engine* engine, const ParameterArray& controls, SettingsCache& cache,
                   process::Context& ctx);
 
 class Processor final : public framework::BaseProcessor,
@@ -114,7 +119,9 @@ class Processor final : public framework::BaseProcessor,
   // panel reads it). Bits 4..63 count changes, bits 0..3 name the parameter
   // the readout shows.
   uint64_t Display() const { return display_.load(std::memory_order_acquire); }
-  const ControlArray& Controls() const { return controls_; }
+  // The parameters of `controls`, by row (the clipper's own ids are their
+  // rows).
+  const ParameterArray& Controls() const { return controls_; }
   programbank::Bank& Bank() { return *bank_; }
   // Any thread. The current engine, for readers that tolerate its
   // replacement (the guard keeps it alive; no lock, no wait).
@@ -123,7 +130,7 @@ class Processor final : public framework::BaseProcessor,
  private:
   void changeDisplay(uint32_t id);
 
-  ControlArray controls_{};
+  ParameterArray controls_{};
   SettingsCache settings_;  // the audio thread's
   std::unique_ptr<programbank::Bank> bank_;
   Published<Engine> engine_;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "crestline/tables.h"
+
 namespace kestrel::crestline {
 
 double RoundHalfEven(double v) {
@@ -33,8 +35,7 @@ double roundToFloat(double v) {
   return static_cast<double>(static_cast<float>(v));
 }
 
-double Quantize(ControlID id, double normalized) {
-  const Control& row = controls[id];
+double Quantize(const ParameterRow& row, double normalized) {
   const double plain = roundToFloat(row.min + normalized * (row.max - row.min));
   return row.steps > 0 ? RoundHalfEven(plain) : plain;
 }

@@ -81,7 +81,7 @@ kestrel::vst3::tresult BridgeEditControllerSetParamNormalized(uintptr_t handle, 
                                                               double value);
 kestrel::vst3::tresult BridgeEditControllerSetComponentHandler(
     uintptr_t handle, kestrel::vst3::IComponentHandler* handler);
-// createView: hostbridge/bridge_view.h.
+// createView: hostbridge/bridge_plug_view.h.
 
 // --- IMidiMapping and IUnitInfo ---
 int32_t BridgeHasMIDIControllerMapping(uintptr_t handle);

@@ -98,7 +98,7 @@ tresult BridgeComponentSetState(uintptr_t handle, vst3::IBStream* stream) {
     if (!bytes.ok()) return kResultFalse;
     const bool watchLatency = capability<framework::LatencyChangeProcessor>(e) != nullptr;
     const uint32_t before = watchLatency ? e->component()->GetLatencySamples() : 0;
-    if (e->component()->SetState(bytes.value)) return kResultFalse;
+    if (!e->component()->SetState(bytes.value).ok()) return kResultFalse;
     if (watchLatency && e->component()->GetLatencySamples() != before) {
       e->notifyLatencyChanged();
     }

@@ -47,7 +47,7 @@ tresult BridgeEditControllerGetState(uintptr_t handle, vst3::IBStream* stream) {
     auto* editor = capability<framework::EditorStateProvider>(e);
     if (editor == nullptr) return BridgeComponentGetState(handle, stream);
     io::BufferWriter buffer;
-    if (editor->SaveEditorState(buffer)) return kResultFalse;
+    if (!editor->SaveEditorState(buffer).ok()) return kResultFalse;
     if (stream == nullptr) return kResultFalse;
     return toResult(vst3::StreamWrapper(stream).WriteAll(buffer.Bytes()));
   });

@@ -28,7 +28,7 @@ struct BankFixture : ::testing::Test {
   std::unique_ptr<Bank> bank;
 
   void SetUp() override {
-    for (uint32_t id = 0; id < crestline::kControlCount; id++) {
+    for (uint32_t id = 0; id < crestline::kParameterCount; id++) {
       const auto& row = controls[id];
       param::Builder b(id, std::string(row.name));
       if (id == crestline::kHardClip) {
@@ -69,7 +69,7 @@ struct BankFixture : ::testing::Test {
   }
 
   void expectProgram(int p) const {
-    for (int c = 0; c < crestline::kControlCount; c++) {
+    for (int c = 0; c < crestline::kParameterCount; c++) {
       EXPECT_NEAR(plain(c), programs[p].values[c], 1e-9) << "program " << p << " control " << c;
     }
   }

@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "crestline/clipper.h"
+#include "crestline/classes.h"
 #include "crestline/tables.h"
 #include "handler.h"
 #include "module.h"

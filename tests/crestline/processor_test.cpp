@@ -152,7 +152,7 @@ void setStereo(process::Context& ctx, std::vector<float>& inL, std::vector<float
 // to the same: a write that did not count would leave it stale.
 TEST(CrestlineProcessor, SettingsCacheFollowsEveryControl) {
   auto proc = newProcessor(false);
-  const ControlArray& c = proc->Controls();
+  const ParameterArray& c = proc->Controls();
   SettingsCache cache, counted;
   auto same = [&](std::string_view what) {
     const Settings want = SettingsFrom(c);
@@ -167,7 +167,7 @@ TEST(CrestlineProcessor, SettingsCacheFollowsEveryControl) {
   same("defaults");
   same("unchanged");
   const double moves[] = {0.0, 1.0, 0.5, 0.5000001, 7.5 / 64, 0.3, 0.0};
-  for (uint32_t id = 0; id < kControlCount; ++id) {
+  for (uint32_t id = 0; id < kParameterCount; ++id) {
     for (double v : moves) {
       c[id]->SetNormalized(v);
       same(controls[id].name);

@@ -66,7 +66,7 @@ TEST_P(SteppedValues, HalfWayPointsNameTheStepTheEngineRuns) {
   const IEditControllerVtbl& e = host.e();
   IEditController* ec = host.controller();
   for (uint32_t id : {kStage1Factor, kStage1Order, kStage2Factor, kStage2Order, kHardClip}) {
-    const Control& row = controls[id];
+    const ParameterRow& row = controls[id];
     for (int64_t k = 0; k < row.steps; k++) {
       SCOPED_TRACE(std::string(row.name) + " between steps " + std::to_string(k) + " and " +
                    std::to_string(k + 1));

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "crestline/panel/editor.h"
+#include "crestline/panel/processor_editor.h"
 #include "crestline/panel/knobs.h"
 #include "crestline/processor.h"
 #include "ui/panelkit/panel.h"

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const auto saved = c.GetState();
   if (saved.err || saved.value.size() != 798) std::abort();
-  if (c.SetState(saved.value)) std::abort();
+  if (!c.SetState(saved.value).ok()) std::abort();
   const auto again = c.GetState();
   if (again.err || again.value != saved.value) std::abort();
   return 0;

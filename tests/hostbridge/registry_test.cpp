@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hostbridge/bridge.h"
-#include "hostbridge/bridge_view.h"
+#include "hostbridge/bridge_plug_view.h"
 #include "hostbridge/cabi/instance.h"
 #include "hostbridge/registration.h"
 #include "hostbridge/registry.h"

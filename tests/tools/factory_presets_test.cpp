@@ -105,7 +105,7 @@ TEST(FactoryPresets, EachFileLoadsItsProgram) {
 
       const auto& program = crestline::programs[static_cast<size_t>(p)];
       EXPECT_EQ(program.name, programs[p]);
-      for (uint32_t id = 0; id < crestline::kControlCount; ++id) {
+      for (uint32_t id = 0; id < crestline::kParameterCount; ++id) {
         const double want =
             loaded.e().plainParamToNormalized(loaded.controller(), id, program.values[id]);
         EXPECT_EQ(loaded.e().getParamNormalized(loaded.controller(), id), want)

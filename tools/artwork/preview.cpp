@@ -153,7 +153,8 @@ int Preview(const std::filesystem::path& images, double scale, const std::filesy
   engraved("4\u00d7", 311, 210, 20);
   engraved("16", 311, 336, 20);
   engraved("OFF", sw - 108, 433, 24);
-  kestrel::tools::WritePng(out, {img.bytes().data(), img.width(), img.height(), true});
+  kestrel::tools::WritePng(out, {img.bytes().data(), img.width(), img.height(), true},
+                           kestrel::tools::PngUse::kSmallest);
   return 0;
 }
 

@@ -35,7 +35,8 @@ std::vector<uint8_t> Raster::bytes(bool withAlpha) const {
 
 void Raster::write(const std::string& path, bool withAlpha) const {
   const std::vector<uint8_t> data = bytes(withAlpha);
-  kestrel::tools::WritePng(path, {data.data(), w_, h_, withAlpha});
+  kestrel::tools::WritePng(path, {data.data(), w_, h_, withAlpha},
+                           kestrel::tools::PngUse::kFastDecode);
 }
 
 int Raster::differenceFrom(const std::string& path, bool withAlpha) const {

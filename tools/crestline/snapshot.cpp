@@ -97,7 +97,8 @@ void RunSnapshot(const std::vector<std::string>& args) {
   editor.Remove();
   if (!refused.empty()) Fail(refused);
 
-  WritePng(o.Get("out"), {shown->rgb.data(), shown->width, shown->height, false});
+  WritePng(o.Get("out"), {shown->rgb.data(), shown->width, shown->height, false},
+           PngUse::kSmallest);
   std::printf("wrote the editor of \"%s\" (%dx%d pixels, content scale %g) to %s\n",
               cls.name.c_str(), shown->width, shown->height, scale, o.Get("out").c_str());
 }

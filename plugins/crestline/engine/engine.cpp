@@ -271,18 +271,11 @@ void Engine::prepareFrames() {
   }
 }
 
-// The layout Engine::sameBits compares (a member added to Settings must be
-// added to the check).
-static_assert(offsetof(Settings, inputGain) == 0 && offsetof(Settings, stages) == 8 &&
-              sizeof(StageSettings) == 16 && offsetof(StageSettings, order) == 4 &&
-              offsetof(StageSettings, bandwidth) == 8 && offsetof(Settings, outputGain) == 40 &&
-              offsetof(Settings, hardClip) == 48 && sizeof(Settings) == 56);
-
 void Engine::processChanged(const Settings& settings, const float* in0, const float* in1,
                             float* out0, float* out1, size_t n) {
   if (!configured_ || !(settings == applied_)) updateSettings(settings);
-  std::memcpy(appliedBits_, &settings, sizeof(appliedBits_));
-  appliedClip_ = settings == settings ? int{settings.hardClip} : 2;
+  for (size_t k = 0; k < kSettingsWords; ++k) appliedBits_[k] = settingsWord(settings, k);
+  appliedValid_ = settings == settings;
   if (n < frameCallsBelow_) {
     frameKernel_(frameJob_, in0, in1, out0, out1, n);
   } else {

@@ -67,18 +67,25 @@ class alignas(64) Engine {
  private:
   // Applies settings that differ from the last applied (or the first).
   void updateSettings(const Settings& settings);
+  // The settings record as 16-byte words: the whole ones, then the last 8
+  // bytes (zero-extended) when the size is not a multiple of 16.
+  static constexpr size_t kSettingsWords = (sizeof(Settings) + 15) / 16;
+  static_assert(sizeof(Settings) % 8 == 0, "the last word is loaded as 8 bytes");
+  static __m128i settingsWord(const Settings& settings, size_t k) {
+    const auto* p =
+        reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&settings) + 16 * k);
+    return 16 * (k + 1) <= sizeof(Settings) ? _mm_loadu_si128(p) : _mm_loadl_epi64(p);
+  }
   // Whether settings has exactly the bits of the last applied settings, which
-  // then compare equal (the image never matches while they hold a NaN). The
-  // check runs on every call: three 16-byte compares instead of member by
-  // member. engine.cpp pins the layout it compares: a member added to
-  // Settings must be added to the check.
+  // then compare equal (never while those held a NaN). The check runs on
+  // every call: the whole record in 16-byte compares, padding included (a
+  // record that differs only there takes processChanged once).
   bool sameBits(const Settings& settings) const {
-    const auto* p = reinterpret_cast<const __m128i*>(&settings);
-    const __m128i e =
-        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(p), appliedBits_[0]),
-                                    _mm_cmpeq_epi8(_mm_loadu_si128(p + 1), appliedBits_[1])),
-                      _mm_cmpeq_epi8(_mm_loadu_si128(p + 2), appliedBits_[2]));
-    return _mm_movemask_epi8(e) == 0xFFFF && int{settings.hardClip} == appliedClip_;
+    __m128i e = _mm_cmpeq_epi8(settingsWord(settings, 0), appliedBits_[0]);
+    for (size_t k = 1; k < kSettingsWords; ++k) {
+      e = _mm_and_si128(e, _mm_cmpeq_epi8(settingsWord(settings, k), appliedBits_[k]));
+    }
+    return _mm_movemask_epi8(e) == 0xFFFF && appliedValid_;
   }
   // Process when the bits differ: applies the settings if they differ in
   // value, takes their bits for the next check and runs the call.
@@ -111,10 +118,10 @@ class alignas(64) Engine {
   double outputGain_ = 0;
   bool hardClip_ = false;
   Settings applied_{};
-  // The bytes of applied_ before hardClip, and hardClip (2 before the first
-  // settings and while applied_ holds a NaN, so that no call matches).
-  __m128i appliedBits_[3] = {};
-  int appliedClip_ = 2;
+  // The words of applied_, and whether a call may match them (not before the
+  // first settings, nor while applied_ holds a NaN).
+  __m128i appliedBits_[kSettingsWords] = {};
+  bool appliedValid_ = false;
   alignas(16) std::array<float, kMeters> peaks_{};
   std::array<std::atomic<uint32_t>, kMeters> meters_{};
   bool configured_ = false;

@@ -1,21 +1,13 @@
 #include "crestline/lv2/plugins.h"
 
-#include <iterator>
-
-#include "crestline/classes.h"
+#include "crestline/class_info.h"
 #include "crestline/engine/engine.h"
 #include "crestline/processor.h"
+#include "crestline/tables.h"
 
 namespace kestrel::crestline {
 
 namespace {
-
-// The port symbols of the nine parameters, in id order. (Plain arrays: the
-// registration runs from another file's static initialiser.)
-constexpr const char* kSymbols[kControlCount] = {
-    "input_gain",   "stage1_factor",    "stage1_order", "stage1_bandwidth", "stage2_factor",
-    "stage2_order", "stage2_bandwidth", "output_gain",  "hard_clip",
-};
 
 // The meter words the panel's lamps read: peak magnitudes after the input
 // gain and after each stage, so up to the input's peak times 2 (+6 dB).
@@ -51,7 +43,7 @@ lv2::PluginClass pluginOf(const ClipperClass& c, const char* uri) {
   p.Info = ClassInfo(c);
   const bool legacy = c.legacy;
   p.NewProcessor = [legacy] { return newProcessor(legacy); };
-  p.Symbols.assign(std::begin(kSymbols), std::end(kSymbols));
+  for (const ParameterRow& row : controls) p.Symbols.emplace_back(row.symbol);
   // The legacy class keeps no peaks (its panel has no lamps).
   if (!legacy) {
     for (const meter& m : kMeters) p.Outputs.push_back({m.symbol, m.name, 0, 2});

@@ -5,15 +5,15 @@
 
 #include "crestline/panel/knobs.h"
 #include "crestline/panel/studio.h"
-#include "crestline/processor.h"
 #include "ui/panelkit/editor.h"
 
 namespace kestrel::crestline::panel {
 
-panelkit::Layout layout(Processor& p) {
-  auto studio = std::make_shared<Studio>(p);
+panelkit::Layout layout(std::shared_ptr<const Feed> feed, const panelkit::Source& source) {
+  const bool legacy = feed->Legacy();
+  auto studio = std::make_shared<Studio>(std::move(feed), source);
   panelkit::Layout l;
-  l.Title = p.Legacy() ? "Crestline (2008)" : "Crestline";
+  l.Title = legacy ? "Crestline (2008)" : "Crestline";
   l.Width = kPanelWidth;
   l.Height = kPanelHeight;
   // The hook shares the skin: a copy of it may outlive this layout.
@@ -34,21 +34,22 @@ panelkit::Layout layout(Processor& p) {
     l.Controls.emplace_back(std::move(d));
   }
   panelkit::Switch hardClip;
-  hardClip.common.ID = kHardClip;
+  hardClip.common.ID = controls[kSwitchRow].id;
   // The engraved caption left of the button belongs to it.
-  hardClip.Hit = [x = studio->switchX()](double px, double py) {
-    return px >= x - 170 && px <= x + 39 && std::fabs(py - 418) <= 39;
+  hardClip.Hit = [x = studio->switchX(), y = controls[kSwitchRow].panel.y](double px, double py) {
+    return px >= x - 170 && px <= x + 39 && std::fabs(py - y) <= 39;
   };
   hardClip.X = studio->switchX();
-  hardClip.Y = 418;
+  hardClip.Y = controls[kSwitchRow].panel.y;
   l.Controls.emplace_back(std::move(hardClip));
   l.Skin = std::move(studio);
   return l;
 }
 
-std::unique_ptr<framework::EditorView> newEditor(Processor& p,
+std::unique_ptr<framework::EditorView> newEditor(std::shared_ptr<const Feed> feed,
+                                                 const panelkit::Source& source,
                                                  const framework::EditorContext& context) {
-  return panelkit::NewEditor(context, panelkit::RegistrySource(*p.GetParameters()), layout(p));
+  return panelkit::NewEditor(context, source, layout(std::move(feed), source));
 }
 
 }  // namespace kestrel::crestline::panel

@@ -1,8 +1,10 @@
-// The panel's six knobs: where they stand and how each turns a normalised
-// value into the number, the text and the pointer position it shows.
+// The panel's knobs, made from the rows of the parameter table that show as
+// a knob, in row order (also the order of the layout's first controls and of
+// their states); and the one row that shows as the Hard Clip button.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,11 +19,14 @@ struct Knob {
   double x, y;    // centre, logical units
   double r;       // radius
   double valueY;  // centre line of the value text
+  size_t row;     // the parameter's row in `controls`
 
-  // The two large gain knobs.
-  bool gain() const { return id == kInputGain || id == kOutputGain; }
-  // The filter-order knobs, whose travel favours the low orders.
-  bool order() const { return id == kStage1Order || id == kStage2Order; }
+  const ParameterRow& parameter() const { return controls[row]; }
+  const PanelFace& face() const { return parameter().panel; }
+  // The large knobs (the gains), with their own cap, scale and pointer.
+  bool large() const { return face().look == KnobLook::Large; }
+  // The knobs whose travel favours the low values (the filter orders).
+  bool order() const { return face().taper == KnobTaper::Root; }
 
   // The value the engine runs for normalised v, in the parameter's unit.
   double plain(double v) const;
@@ -31,13 +36,36 @@ struct Knob {
   double travel(double v) const;
 };
 
-inline constexpr std::array<Knob, 6> knobs = {{
-    {kInputGain, "Input Gain", 117, 200, 72, 329},
-    {kStage1Factor, "Oversampling", 311, 141, 37, 210},
-    {kStage1Order, "Filter Order", 311, 268, 37, 336},
-    {kStage2Factor, "Oversampling", 493, 141, 37, 210},
-    {kStage2Order, "Filter Order", 493, 268, 37, 336},
-    {kOutputGain, "Output Gain", 687, 200, 72, 329},
-}};
+namespace detail {
+
+constexpr size_t rowsShownAs(PanelControl control) {
+  size_t n = 0;
+  for (const ParameterRow& row : controls) n += row.panel.control == control ? 1 : 0;
+  return n;
+}
+
+}  // namespace detail
+
+inline constexpr auto knobs = [] {
+  std::array<Knob, detail::rowsShownAs(PanelControl::Knob)> list{};
+  size_t n = 0;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const PanelFace& f = controls[i].panel;
+    if (f.control == PanelControl::Knob)
+      list[n++] = {controls[i].id, f.label, f.x, f.y, f.r, f.valueY, i};
+  }
+  return list;
+}();
+
+// The studio paints one button; a second switch row would need its own art.
+static_assert(detail::rowsShownAs(PanelControl::Switch) == 1,
+              "exactly one parameter shows as the panel's button");
+
+// The row of the Hard Clip button.
+inline constexpr size_t kSwitchRow = [] {
+  size_t i = 0;
+  while (controls[i].panel.control != PanelControl::Switch) ++i;
+  return i;
+}();
 
 }  // namespace kestrel::crestline::panel

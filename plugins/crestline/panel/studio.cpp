@@ -9,11 +9,8 @@
 #include <tuple>
 
 #include "core/utf.h"
-#include "crestline/engine/engine.h"
 #include "crestline/panel/dot_matrix.h"
 #include "crestline/panel/images.h"
-#include "crestline/panel/knobs.h"
-#include "crestline/processor.h"
 #include "crestline/quantize.h"
 #include "framework/param/parameter.h"
 #include "ui/skin/compose.h"
@@ -36,9 +33,15 @@ constexpr Rgba kYellow{255, 197, 50, 255};
 constexpr Rgba kBlack{8, 12, 16, 255};
 
 constexpr double kLampY = 409;
-constexpr uint32_t kReadoutPart = 9;
-constexpr uint32_t kButtonPart = 8;
-constexpr size_t kSwitchState = 6;
+// The layout's states: the knobs, then the button.
+constexpr size_t kSwitchState = knobs.size();
+// The keys of the brush's cached parts: the readout, the button, then the
+// knobs' value texts by knob.
+constexpr uint32_t kReadoutPart = 0;
+constexpr uint32_t kButtonPart = 1;
+constexpr uint32_t knobPart(size_t knob) {
+  return 2 + static_cast<uint32_t>(knob);
+}
 
 const skin::Font& lettering() {
   return skin::Embedded(skin::EmbeddedFont::BarlowCondensedExtraBoldItalic);
@@ -105,8 +108,14 @@ std::string upper(std::string_view s) {
 }
 
 const painter::ImageBuffer& capOf(const Knob& k) {
-  if (k.gain()) return Decoded(Picture::GainCap);
-  if (k.id == kStage1Factor || k.id == kStage1Order) return Decoded(Picture::BlueCap);
+  switch (k.face().look) {
+    case KnobLook::Large:
+      return Decoded(Picture::GainCap);
+    case KnobLook::Stage1:
+      return Decoded(Picture::BlueCap);
+    case KnobLook::Stage2:
+      break;
+  }
   return Decoded(Picture::SageCap);
 }
 
@@ -120,8 +129,8 @@ void knobBody(Brush& b, const Surface& img, const Knob& k) {
         return 0.88 * Smoothstep(t);
       },
       x - r - 15, y - r - 15, 2 * r + 30, 2 * r + 36);
-  const int n = k.gain() ? 24 : 16;
-  const double shrink = k.gain() ? 1 : 0.55;
+  const int n = k.large() ? 24 : 16;
+  const double shrink = k.large() ? 1 : 0.55;
   for (int i = 0; i <= n; ++i) {
     const double len = (i % 4 == 0 ? 14 : 6) * shrink;
     radial(b, img, kWhite, x, y, static_cast<double>(i) / n, r + 4, r + 4 + len, 1.8);
@@ -142,8 +151,8 @@ void pointer(Brush& b, const Surface& img, const Knob& k, const panelkit::State&
         k.x - c - 2, k.y - c - 2, 2 * c + 4, 2 * c + 4);
   }
   const double t = k.travel(st.Value);
-  const double inner = k.gain() ? 26 : 9;
-  const double width = k.gain() ? 7.5 : 3.2;
+  const double inner = k.large() ? 26 : 9;
+  const double width = k.large() ? 7.5 : 3.2;
   const double outer = 0.91 * k.r;
   const double yc = k.y - 0.08 * k.r;
   radial(b, img, Rgba{73, 55, 35, 255}, k.x, yc + 2, t, inner - 1, outer, width + 1);
@@ -200,7 +209,7 @@ void button(Brush& b, Brush& labels, const Surface& img, double x, const panelki
   if (st.Focused) box(b, img, kYellow, x, 418, 76, 76, 10);
   box(b, img, kBlack, x, 420, 71, 72, 9);
   b.Sprite(img, Decoded(Picture::Button), x - 36, 381, 72, 74);
-  const bool on = Quantize(kHardClip, st.Value) == 1;
+  const bool on = Quantize(controls[kSwitchRow], st.Value) == 1;
   if (on) {
     b.Shade(
         img, kYellow,
@@ -214,10 +223,23 @@ void button(Brush& b, Brush& labels, const Surface& img, double x, const panelki
 
 }  // namespace
 
-Studio::Studio(Processor& p) : p_(p), switchX_(p.Legacy() ? 476 : 698), revision_(p.Display()) {
-  for (const Knob& k : knobs) observed_[k.id] = p_.Controls()[k.id]->GetNormalized();
-  readout_ = std::string(knobs[0].label) + ": " +
-             knobs[0].format(p_.Controls()[kInputGain]->GetNormalized());
+namespace {
+
+double valueOf(const panelkit::Source& source, uint32_t id) {
+  const param::Parameter* p = source.Get(id);
+  return p ? p->GetNormalized() : 0;
+}
+
+}  // namespace
+
+Studio::Studio(std::shared_ptr<const Feed> feed, const panelkit::Source& source)
+    : feed_(std::move(feed)),
+      legacy_(feed_->Legacy()),
+      // Without the lamps the button moves left, into their place.
+      switchX_(legacy_ ? 476 : controls[kSwitchRow].panel.x),
+      revision_(feed_->Display()) {
+  for (size_t i = 0; i < knobs.size(); ++i) observed_[i] = valueOf(source, knobs[i].id);
+  readout_ = std::string(knobs[0].label) + ": " + knobs[0].format(observed_[0]);
 }
 
 void Studio::preparePlate(const Surface& image, double scale) {
@@ -231,7 +253,7 @@ void Studio::preparePlate(const Surface& image, double scale) {
   // resamples the plate (once per process: later editors find them decoded).
   // It is joined below, before the first sprite is drawn; a decoding failure
   // there is thrown here.
-  std::future<void> sprites = std::async([legacy = p_.Legacy()] {
+  std::future<void> sprites = std::async([legacy = legacy_] {
     for (const Picture pic :
          {Picture::GainCap, Picture::BlueCap, Picture::SageCap, Picture::Button}) {
       Decoded(pic);
@@ -295,7 +317,7 @@ void Studio::preparePlate(const Surface& image, double scale) {
 
   sprites.get();
   for (const Knob& k : knobs) {
-    if (k.gain()) {
+    if (k.large()) {
       engraved(labels, plate, kWhite, upper(k.label), k.x, k.valueY - 26, 25);
     } else {
       engraved(labels, plate, kWhite, upper(k.label), k.x, k.valueY - 19, 17);
@@ -303,7 +325,7 @@ void Studio::preparePlate(const Surface& image, double scale) {
     knobBody(b, plate, k);
   }
 
-  if (!p_.Legacy()) {
+  if (!legacy_) {
     constexpr std::string_view captions[] = {"INPUT", "STAGE 1", "STAGE 2"};
     for (int i = 0; i < 3; ++i) {
       engraved(labels, plate, kYellow, captions[i], lampX[i], 444, 19);
@@ -311,19 +333,18 @@ void Studio::preparePlate(const Surface& image, double scale) {
     }
     box(b, plate, kWhite, 505, 420, 1.5, 72, 0);
   }
-  engraved(labels, plate, kWhite, "HARD CLIP", switchX_ - 108, 407, 24);
+  engraved(labels, plate, kWhite, upper(controls[kSwitchRow].panel.label), switchX_ - 108, 407, 24);
 }
 
 void Studio::updateReadout(const std::vector<panelkit::State>& states) {
   int marked = -1;
   for (size_t i = 0; i < knobs.size() && i < states.size(); ++i) {
-    const uint32_t id = knobs[i].id;
-    if (states[i].Value != observed_[id]) {
-      observed_[id] = states[i].Value;
+    if (states[i].Value != observed_[i]) {
+      observed_[i] = states[i].Value;
       marked = static_cast<int>(i);
     }
   }
-  const uint64_t word = p_.Display();
+  const uint64_t word = feed_->Display();
   if (word != revision_) {
     revision_ = word;
     for (size_t i = 0; i < knobs.size(); ++i) {
@@ -360,9 +381,9 @@ void Studio::Paint(painter::Image image, double scale, const std::vector<panelki
     const panelkit::State& st = states[i];
     pointer(b, target, k, st);
     if (st.Typing) continue;
-    const double size = k.gain() ? 26 : 20;
+    const double size = k.large() ? 26 : 20;
     b.Part(
-        target, plate, k.id, st.Text,
+        target, plate, knobPart(i), st.Text,
         [&](const Surface& part) { engraved(labels, part, kYellow, st.Text, k.x, k.valueY, size); },
         k.x - 68, k.valueY - 13, 136, 26);
   }
@@ -385,11 +406,10 @@ void Studio::Paint(painter::Image image, double scale, const std::vector<panelki
 
 bool Studio::Tick() {
   std::array<int, 3> next{};
-  if (!p_.Legacy()) {
-    const auto engine = p_.ReadEngine();
-    if (engine) {
+  if (!legacy_) {
+    if (const auto meters = feed_->Meters()) {
       for (int i = 0; i < 3; ++i) {
-        const float m = engine->Meter(i);
+        const float m = (*meters)[i];
         // A cleared lamp stays dark while the held peak only decays (or the
         // meter stands still) and lights at the next peak above it.
         if (cleared_[i] && m <= *cleared_[i] && m > 1) {
@@ -404,17 +424,16 @@ bool Studio::Tick() {
   }
   bool changed = next != lamps_;
   lamps_ = next;
-  if (p_.Display() != revision_) changed = true;
+  if (feed_->Display() != revision_) changed = true;
   return changed;
 }
 
 bool Studio::clearLamp(double x, double y) {
-  if (p_.Legacy()) return false;
+  if (legacy_) return false;
   for (int i = 0; i < 3; ++i) {
     if (std::hypot(x - lampX[i], y - kLampY) <= 21) {
       lamps_[i] = 0;
-      const auto engine = p_.ReadEngine();
-      if (engine) cleared_[i] = engine->Meter(i);
+      if (const auto meters = feed_->Meters()) cleared_[i] = (*meters)[i];
       return true;
     }
   }

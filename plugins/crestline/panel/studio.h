@@ -5,29 +5,28 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "crestline/panel/feed.h"
+#include "crestline/panel/knobs.h"
 #include "ui/painter/image.h"
 #include "ui/panelkit/layout.h"
 #include "ui/skin/brush.h"
-
-namespace kestrel::crestline {
-class Processor;
-}
 
 namespace kestrel::crestline::panel {
 
 // x of the lamps' centres: the input, stage 1 and stage 2.
 inline constexpr std::array<double, 3> lampX = {125, 267, 410};
 
-// Editor thread only (paint, tick and presses); reads the engine's meters and
-// the processor's display word atomically.
+// Editor thread only (paint, tick and presses); reads the meters and the
+// display word through its feed.
 class Studio final : public panelkit::Skin {
  public:
-  // `p` outlives the studio (the editor view belongs to its instance).
-  explicit Studio(Processor& p);
+  // The knobs' first values come from `source` (read here only).
+  Studio(std::shared_ptr<const Feed> feed, const panelkit::Source& source);
 
   void Paint(painter::Image image, double scale,
              const std::vector<panelkit::State>& states) override;
@@ -47,7 +46,8 @@ class Studio final : public panelkit::Skin {
   void preparePlate(const skin::Surface& image, double scale);
   void updateReadout(const std::vector<panelkit::State>& states);
 
-  Processor& p_;
+  std::shared_ptr<const Feed> feed_;
+  bool legacy_;
   double switchX_;
   std::optional<skin::Brush> brush_;
   std::optional<skin::Brush> labels_;
@@ -55,7 +55,8 @@ class Studio final : public panelkit::Skin {
   std::array<int, 3> lamps_{};
   // The held peak a press cleared each lamp at, until a higher peak comes.
   std::array<std::optional<float>, 3> cleared_{};
-  std::array<double, 9> observed_{};
+  // The last value seen of each knob, by knob.
+  std::array<double, knobs.size()> observed_{};
   uint64_t revision_;
   std::string readout_;
 };

@@ -161,8 +161,9 @@ void silenceAllOutputs(const vst3::ProcessData& data) {
 // host gives the same buses as last time) instead of emptied and refilled
 // channel by channel: the room for every channel was made with the views.
 // Sizes and data pointers are held in locals, since a channel store could
-// otherwise be taken to change them. Inline: it is most of a short call's
-// bookkeeping.
+// otherwise be taken to change them. Out of line: it runs only when the host
+// brings other buses than last time, and inlined into mapBuses it would tie
+// up registers in the usual call.
 [[gnu::noinline]] int32_t remapBuses(busMapping& memo, std::vector<process::Channel>& flat,
                                      std::vector<process::BusBuffers>& views,
                                      const vst3::AudioBusBuffers* host, int32_t hostCount,

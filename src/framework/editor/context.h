@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/error.h"
-#include "framework/editor/view.h"
+#include "framework/editor/editor_view.h"
 
 namespace kestrel::framework {
 
@@ -33,7 +33,7 @@ class EditorParameters {
 };
 
 // Cancels a timer started through EditorContext::StartTimer; calling it
-// again, or after the view is gone, does nothing.
+// again, or after the plug view is gone, does nothing.
 using EditorTimerCancel = std::function<void()>;
 using EditorTick = std::function<void()>;
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "framework/editor/context.h"
-#include "framework/editor/view.h"
+#include "framework/editor/editor_view.h"
 
 namespace kestrel::framework {
 

@@ -156,7 +156,7 @@ tresult controller_setComponentHandler(void* s, IComponentHandler* handler) {
 }
 IPlugView* controller_createView(void* s, const char* name) {
   if (name == nullptr || std::strcmp(name, kEditorViewType) != 0) return nullptr;
-  return createEditorView(static_cast<EditControllerInterface*>(s), name);
+  return createPlugView(static_cast<EditControllerInterface*>(s), name);
 }
 
 // --- IMidiMapping ---

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "hostbridge/bridge_view.h"
+#include "hostbridge/bridge_plug_view.h"
 #include "hostbridge/cabi/view_hook.h"
 #include "vst3/host_access.h"
 
@@ -19,7 +19,7 @@ PlugView* fromScale(void* s) {
   return static_cast<ViewScale*>(s)->view;
 }
 uintptr_t h(PlugView* v) {
-  return static_cast<uintptr_t>(v->bridgeView);
+  return static_cast<uintptr_t>(v->editorHandle);
 }
 
 tresult view_query_interface(void* s, const char* iid, void** obj) {
@@ -117,7 +117,7 @@ const IPlugViewContentScaleSupportVtbl viewScaleVtbl = {
     view_scale_set,
 };
 
-IPlugView* createEditorView(EditControllerInterface* owner, const char*) {
+IPlugView* createPlugView(EditControllerInterface* owner, const char*) {
   auto* v = new (std::nothrow) PlugView{};
   if (v == nullptr) return nullptr;
   const uintptr_t handle =
@@ -126,7 +126,7 @@ IPlugView* createEditorView(EditControllerInterface* owner, const char*) {
     delete v;
     return nullptr;
   }
-  v->bridgeView = handle;
+  v->editorHandle = handle;
   v->iface = &plugViewVtbl;
   v->scale = {&viewScaleVtbl, v};
   v->references.store(1);

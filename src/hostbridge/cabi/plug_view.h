@@ -1,8 +1,9 @@
 // The plug view the host holds: one allocation with the IPlugView face and,
 // for an editor that scales, the embedded IPlugViewContentScaleSupport face,
-// sharing one atomic reference count. It keeps only the handle of its core
-// bridge (hostbridge/view_bridge.h), the host's frame and the controller it was
-// made from; every other call is forwarded to a BridgePlugView function.
+// sharing one atomic reference count. It keeps only the handle of its editor
+// wrapper in the core (hostbridge/editor_wrapper.h), the host's frame and the
+// controller it was made from; every other call is forwarded to a
+// BridgePlugView function (hostbridge/bridge_plug_view.h).
 #pragma once
 
 #include <atomic>
@@ -24,7 +25,7 @@ struct PlugView {
   const vst3::IPlugViewVtbl* iface;
   ViewScale scale;
   std::atomic<uint32_t> references;
-  uint64_t bridgeView;             // never 0 in a live view
+  uint64_t editorHandle;           // never 0 in a live view
   EditControllerInterface* owner;  // one reference for the view's whole life
   vst3::IPlugFrame* frame;         // one reference while set
   uint8_t scalable;                // set by the core: the scale face exists

@@ -8,6 +8,6 @@ namespace kestrel::cabi {
 
 // A new IPlugView owned by `owner` (called only for the name "editor"), or
 // null when the instance has no editor.
-vst3::IPlugView* createEditorView(EditControllerInterface* owner, const char* name);
+vst3::IPlugView* createPlugView(EditControllerInterface* owner, const char* name);
 
 }  // namespace kestrel::cabi

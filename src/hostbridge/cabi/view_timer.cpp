@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "hostbridge/bridge_view.h"
+#include "hostbridge/bridge_plug_view.h"
 #include "hostbridge/cabi/plug_view.h"
 #include "vst3/host_access.h"
 

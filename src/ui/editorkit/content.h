@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/editor/view.h"
+#include "framework/editor/editor_view.h"
 #include "ui/native/event.h"
 #include "ui/native/pixfmt.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "framework/editor/context.h"
-#include "framework/editor/view.h"
+#include "framework/editor/editor_view.h"
 #include "ui/editorkit/content.h"
 #include "ui/editorkit/errors.h"
 #include "ui/editorkit/kit.h"
@@ -20,8 +20,8 @@
 
 namespace kestrel::editorkit {
 
-// The view for `content`: freely resizable (ResizableEditor) when the
-// options' Constrain is set; every view offers EditorInput and
+// The hosted editor for `content`: freely resizable (ResizableEditor) when the
+// options' Constrain is set; every one offers EditorInput and
 // ScalableEditor.
 std::unique_ptr<framework::EditorView> New(framework::EditorContext context,
                                            std::unique_ptr<Content> content, Options options);

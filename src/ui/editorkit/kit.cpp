@@ -2,31 +2,31 @@
 
 #include <algorithm>
 
-#include "ui/editorkit/view.h"
+#include "ui/editorkit/hosted_editor.h"
 
 namespace kestrel::editorkit {
 
 void Kit::Invalidate() {
-  v->dirty = true;
+  editor->dirty = true;
 }
 
 bool Kit::Capture() {
-  return v->win != nullptr && v->win->Capture();
+  return editor->window != nullptr && editor->window->Capture();
 }
 
 void Kit::ReleaseCapture() {
-  if (v->win != nullptr) v->win->ReleaseCapture();
+  if (editor->window != nullptr) editor->window->ReleaseCapture();
 }
 
 void Kit::Track(ParamDrag* drag) {
   if (drag == nullptr) return;
-  if (std::find(v->tracked.begin(), v->tracked.end(), drag) == v->tracked.end()) {
-    v->tracked.push_back(drag);
+  if (std::find(editor->tracked.begin(), editor->tracked.end(), drag) == editor->tracked.end()) {
+    editor->tracked.push_back(drag);
   }
 }
 
 native::Window* Kit::Window() {
-  return v->win.get();
+  return editor->window.get();
 }
 
 }  // namespace kestrel::editorkit

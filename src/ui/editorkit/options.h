@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/editor/view.h"
+#include "framework/editor/editor_view.h"
 #include "ui/native/window.h"
 
 namespace kestrel::editorkit {

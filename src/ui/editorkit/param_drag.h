@@ -1,5 +1,5 @@
 // One parameter edit gesture: begin edit when it starts, a perform edit for
-// every value set, end edit when it ends (or when the view ends it for the
+// every value set, end edit when it ends (or when the hosted editor ends it for the
 // content, on focus loss and on remove; see Kit::Track).
 //
 // Thread contract: UI thread.
@@ -12,7 +12,7 @@
 
 namespace kestrel::editorkit {
 
-class view;
+class hostedEditor;
 
 class ParamDrag {
  public:
@@ -39,8 +39,8 @@ class ParamDrag {
   double Start() const { return last_; }
 
  private:
-  friend class view;
-  // Ends the gesture without anything else (the view's end of all drags).
+  friend class hostedEditor;
+  // Ends the gesture without anything else (the hosted editor's end of all drags).
   bool endQuietly();
 
   uint32_t id_ = 0;

@@ -119,7 +119,7 @@ void Panel::set(Widget& w, double v) {
   if (common.Edit) {
     common.Edit(nv);
   } else {
-    if (drag_.Begin(common.ID, 0, 0)) return;
+    if (!drag_.Begin(common.ID, 0, 0).ok()) return;
     drag_.Set(nv);
     drag_.End();
   }
@@ -130,7 +130,7 @@ bool Panel::hold(Widget& w) {
   const int attachment = attachment_;
   const Common& common = w.data().common;
   if (!common.Edit) {
-    if (drag_.Begin(common.ID, 0, 0) || !drag_.Active()) return false;
+    if (!drag_.Begin(common.ID, 0, 0).ok() || !drag_.Active()) return false;
   }
   if (!stillAttached(attachment)) return false;
   const int index = widgetIndex(w);

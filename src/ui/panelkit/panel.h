@@ -44,7 +44,7 @@ class Panel {
 
   const Layout& layout() const { return layout_; }
   // The drag every edit without an Edit hook goes through; the editor ends
-  // it when the focus goes or the view is removed.
+  // it when the focus goes or the editor is removed.
   editorkit::ParamDrag& drag() { return drag_; }
 
   // The panel is shown in the window from now on; the next tick repaints.

@@ -1,6 +1,7 @@
 // The window services the panel uses while attached: pointer capture,
-// keyboard focus, repaint requests and the clipboard. The editor adapter
-// implements them on the editor kit's view. Editor (UI) thread only.
+// keyboard focus, repaint requests and the clipboard. The panel's editor
+// (editor.h) implements them on the editor kit's Kit and native window.
+// Editor (UI) thread only.
 #pragma once
 
 #include <string>

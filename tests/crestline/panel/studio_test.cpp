@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "crestline/panel/dot_matrix.h"
 #include "crestline/panel/editor.h"
 #include "crestline/panel/knobs.h"
+#include "crestline/panel/processor_editor.h"
+#include "crestline/parameter_registry.h"
 #include "crestline/processor.h"
 #include "framework/param/parameter.h"
 #include "panel_states.h"
@@ -66,7 +70,7 @@ TEST(CrestlinePanelDotMatrix, CharactersOutsideTheSetAreBlank) {
 
 TEST(CrestlinePanelStudio, TheReadoutNamesTheControlLastMovedOrOutputGainAfterAProgram) {
   auto p = newProcessor(false);
-  Studio studio(*p);
+  Studio studio(FeedOf(*p), panelkit::RegistrySource(*p->GetParameters()));
   EXPECT_EQ(studio.readout(),
             "Input Gain: " + knobs[0].format(p->Controls()[kInputGain]->GetNormalized()));
 
@@ -99,7 +103,7 @@ TEST(CrestlinePanelStudio, TheReadoutNamesTheControlLastMovedOrOutputGainAfterAP
 
 TEST(CrestlinePanelStudio, APressWithinALampClearsItOnlyInTheCurrentClass) {
   auto current = newProcessor(false);
-  Studio studio(*current);
+  Studio studio(FeedOf(*current), panelkit::RegistrySource(*current->GetParameters()));
   EXPECT_TRUE(studio.clearLamp(125, 409));
   EXPECT_TRUE(studio.clearLamp(410 + 21, 409));  // the edge belongs to the lamp
   EXPECT_FALSE(studio.clearLamp(410 + 15, 409 + 15));
@@ -107,7 +111,7 @@ TEST(CrestlinePanelStudio, APressWithinALampClearsItOnlyInTheCurrentClass) {
   EXPECT_EQ(studio.switchX(), 698);
 
   auto legacy = newProcessor(true);
-  Studio old(*legacy);
+  Studio old(FeedOf(*legacy), panelkit::RegistrySource(*legacy->GetParameters()));
   EXPECT_FALSE(old.clearLamp(125, 409));
   EXPECT_EQ(old.switchX(), 476);
 }
@@ -146,6 +150,87 @@ TEST(CrestlinePanelLayout, TheBackgroundPressHookOutlivesItsLayout) {
   }
   EXPECT_TRUE(press(125, 409));
   EXPECT_FALSE(press(600, 200));
+}
+
+// A Feed as a user interface in another process serves it: values set by
+// hand, no processor or engine anywhere.
+struct handFeed final : Feed {
+  bool legacy = false;
+  uint64_t display = 0;
+  std::optional<std::array<float, 3>> meters;
+  bool Legacy() const override { return legacy; }
+  uint64_t Display() const override { return display; }
+  std::optional<std::array<float, 3>> Meters() const override { return meters; }
+};
+
+// The lamps follow the feed's meters, the readout its display word; the
+// parameters come from a registry made from the table alone.
+TEST(CrestlinePanelFeed, TheStudioShowsWhatItsFeedReports) {
+  auto feed = std::make_shared<handFeed>();
+  const auto registry = NewParameterRegistry();
+  registry->Get(kOutputGain)->SetPlain(-2);
+  const panelkit::RegistrySource source(*registry);
+  Studio studio(feed, source);
+  EXPECT_EQ(studio.readout(), "Input Gain: -0.1 dB");
+
+  EXPECT_FALSE(studio.Tick()) << "no meters: dark";
+  feed->meters = std::array<float, 3>{1.0001f, 1.0f, 2.0f};
+  EXPECT_TRUE(studio.Tick());
+  EXPECT_EQ(studio.lamp(0), 91);
+  EXPECT_EQ(studio.lamp(1), 0) << "a peak of exactly 1 is no clip";
+  EXPECT_EQ(studio.lamp(2), 100);
+  EXPECT_TRUE(studio.clearLamp(lampX[2], 409));
+  EXPECT_EQ(studio.lamp(2), 0);
+  EXPECT_FALSE(studio.Tick()) << "the held peak does not light a cleared lamp again";
+  feed->meters.reset();
+  EXPECT_TRUE(studio.Tick());
+  EXPECT_EQ(studio.lamp(0), 0);
+
+  // The display word names Output Gain: the readout shows its line.
+  std::vector<panelkit::State> states;
+  for (const Knob& k : knobs) {
+    const double v = registry->Get(k.id)->GetNormalized();
+    states.push_back({k.id, v, k.format(v)});
+  }
+  states.push_back({kHardClip, 0, "Off"});
+  feed->display = 0x10 | kOutputGain;
+  EXPECT_TRUE(studio.Tick());
+  painter::ImageBuffer frame(kPanelWidth, kPanelHeight);
+  studio.Paint(frame.view(), 1, states);
+  EXPECT_EQ(studio.readout(), "Output Gain: -2.0 dB");
+  EXPECT_FALSE(studio.Tick());
+
+  // The legacy class's feed: no lamps whatever the meters say.
+  auto old = std::make_shared<handFeed>();
+  old->legacy = true;
+  old->meters = std::array<float, 3>{2.0f, 2.0f, 2.0f};
+  Studio legacy(old, source);
+  EXPECT_FALSE(legacy.Tick());
+  EXPECT_EQ(legacy.lamp(0), 0);
+  EXPECT_EQ(legacy.switchX(), 476);
+}
+
+// The editor from a feed and a registry, with no processor: the layout the
+// VST3 path makes, and a view the host can open.
+TEST(CrestlinePanelFeed, AnEditorNeedsOnlyAFeedAndTheParameters) {
+  const auto registry = NewParameterRegistry();
+  const panelkit::RegistrySource source(*registry);
+  for (const bool legacy : {false, true}) {
+    auto feed = std::make_shared<handFeed>();
+    feed->legacy = legacy;
+    auto p = newProcessor(legacy);
+    const panelkit::Layout fromFeed = layout(feed, source);
+    const panelkit::Layout fromProcessor = layout(*p);
+    EXPECT_EQ(fromFeed.Title, fromProcessor.Title);
+    ASSERT_EQ(fromFeed.Controls.size(), fromProcessor.Controls.size());
+    for (size_t i = 0; i < fromFeed.Controls.size(); ++i) {
+      EXPECT_EQ(panelkit::CommonOf(fromFeed.Controls[i]).ID,
+                panelkit::CommonOf(fromProcessor.Controls[i]).ID);
+      EXPECT_EQ(fromFeed.Controls[i].index(), fromProcessor.Controls[i].index());
+    }
+    framework::EditorContext context;
+    EXPECT_NE(newEditor(feed, source, context), nullptr);
+  }
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ class AudioThread {
     b.FillInput(0.5f);
     vst3::ProcessData* d = b.data();
     while (!stop_.load()) {
-      if (r_.comp->Process(d)) ++failures;
+      if (!r_.comp->Process(d).ok()) ++failures;
       ++blocks;
     }
   }

@@ -650,7 +650,7 @@ TEST(ComponentConcurrency, SetupWhileTheAudioThreadProcesses) {
     vst3::ProcessData* d = b.data();
     while (!stop.load()) {
       b.out.events.clear();
-      if (r.comp->Process(d)) break;
+      if (!r.comp->Process(d).ok()) break;
       ++blocks;
     }
   });

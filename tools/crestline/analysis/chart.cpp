@@ -136,7 +136,7 @@ void Figure::SavePng(const std::string& path) {
     rgb[o + 1] = bytes[i + 1];
     rgb[o + 2] = bytes[i + 2];
   }
-  WritePng(path, {rgb.data(), width(), height(), false});
+  WritePng(path, {rgb.data(), width(), height(), false}, PngUse::kSmallest);
 }
 
 Panel::Panel(Figure& figure, double x, double y, double width, double height, Axis xAxis,

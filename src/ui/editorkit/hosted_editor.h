@@ -1,8 +1,9 @@
-// The editor object behind New (editor.h): attach and remove with the
-// generation counter, tick, flush, window events, host input, resizing and
-// scaling. Every operation that calls out to the content, the host or the
-// window compares `gen` before and after and stops when it changed (the
-// view was removed or attached again meanwhile).
+// hostedEditor: the EditorView the editor kit makes (New, editor.h), the
+// object a plug view's editor wrapper drives: attach and remove with the
+// generation counter, tick, flush, native window events, host input,
+// resizing and scaling. Every operation that calls out to the content, the
+// host or the native window compares `gen` before and after and stops when
+// it changed (the editor was removed or attached again meanwhile).
 //
 // Thread contract: the host's UI thread; no locks.
 #pragma once
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "framework/editor/context.h"
-#include "framework/editor/view.h"
+#include "framework/editor/editor_view.h"
 #include "ui/editorkit/content.h"
 #include "ui/editorkit/kit.h"
 #include "ui/editorkit/options.h"
@@ -20,18 +21,18 @@
 
 namespace kestrel::editorkit {
 
-class view : public framework::EditorView,
-             public framework::EditorInput,
-             public framework::ScalableEditor {
+class hostedEditor : public framework::EditorView,
+                     public framework::EditorInput,
+                     public framework::ScalableEditor {
  public:
-  view(framework::EditorContext context, std::unique_ptr<Content> content, Options options);
-  ~view() override;
-  view(const view&) = delete;
-  view& operator=(const view&) = delete;
+  hostedEditor(framework::EditorContext context, std::unique_ptr<Content> content, Options options);
+  ~hostedEditor() override;
+  hostedEditor(const hostedEditor&) = delete;
+  hostedEditor& operator=(const hostedEditor&) = delete;
 
   // EditorView.
   Error Attach(framework::EditorPlatform platform, uintptr_t parent) override;
-  framework::EditorSize InitialSize() override { return target; }
+  framework::EditorSize InitialSize() override { return wantedSize; }
   void Remove() override;
   Error Resize(framework::EditorSize size) override;
   bool SupportsPlatform(framework::EditorPlatform platform) override;
@@ -61,13 +62,13 @@ class view : public framework::EditorView,
   Options opts;
   Kit kit;
 
-  std::unique_ptr<native::Window> win;
+  std::unique_ptr<native::Window> window;
   framework::EditorTimerCancel stop;
   uint64_t gen = 0;
   bool dirty = false;
   double scale = 1;
-  framework::EditorSize size;    // the window's pixel size
-  framework::EditorSize target;  // the size the editor wants
+  framework::EditorSize windowSize;  // the native window's pixel size
+  framework::EditorSize wantedSize;  // the size the editor wants (content scale, host resize)
   Frame frame;
   std::vector<ParamDrag*> tracked;
   struct {
@@ -77,10 +78,10 @@ class view : public framework::EditorView,
   std::vector<std::unique_ptr<native::Window>> retired;
 };
 
-// A view the host may resize freely within the options' Constrain.
-class resizableView final : public view, public framework::ResizableEditor {
+// A hosted editor the host may resize freely within the options' Constrain.
+class resizableHostedEditor final : public hostedEditor, public framework::ResizableEditor {
  public:
-  using view::view;
+  using hostedEditor::hostedEditor;
   framework::EditorSize ConstrainSize(framework::EditorSize size) override;
 };
 

@@ -1,4 +1,4 @@
-#include "hostbridge/view_bridge.h"
+#include "hostbridge/editor_wrapper.h"
 
 #include <cmath>
 #include <limits>
@@ -6,8 +6,8 @@
 
 #include "hostbridge/cabi/plug_view.h"
 #include "hostbridge/cabi/view_timer.h"
+#include "hostbridge/editor_handles.h"
 #include "hostbridge/editor_parameters.h"
-#include "hostbridge/view_handles.h"
 #include "vst3/errors.h"
 
 namespace kestrel::hostbridge {
@@ -19,12 +19,12 @@ using vst3::kResultOk;
 using vst3::kResultTrue;
 using vst3::tresult;
 
-handleTable<editorViewBridge>& viewBridges() {
-  static handleTable<editorViewBridge> table;
+handleTable<editorWrapper>& editorWrappers() {
+  static handleTable<editorWrapper> table;
   return table;
 }
 
-handleTable<framework::EditorTick>& viewTicks() {
+handleTable<framework::EditorTick>& editorTicks() {
   static handleTable<framework::EditorTick> table;
   return table;
 }
@@ -47,13 +47,13 @@ std::optional<vst3::ViewRect> sizeRect(int32_t left, int32_t top, EditorSize siz
   return vst3::ViewRect{left, top, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
 }
 
-editorViewBridge::~editorViewBridge() {
-  // Only a view destroyed halfway through an attach can still have timers.
+editorWrapper::~editorWrapper() {
+  // Only an editor destroyed halfway through an attach can still have timers.
   stopTimers();
 }
 
-framework::EditorContext editorViewBridge::makeContext() {
-  std::weak_ptr<editorViewBridge> weak = weak_from_this();
+framework::EditorContext editorWrapper::makeContext() {
+  std::weak_ptr<editorWrapper> weak = weak_from_this();
   const Handle instance = component;
   framework::EditorContext ctx;
   ctx.Parameters = std::make_shared<wrapperParameters>(instance);
@@ -76,72 +76,72 @@ framework::EditorContext editorViewBridge::makeContext() {
   return ctx;
 }
 
-void editorViewBridge::trace(const char* method) {
+void editorWrapper::trace(const char* method) {
   if (componentWrapper* e = lookupComponent(component)) e->traceHostCall(method, 0);
 }
 
-tresult editorViewBridge::supportsPlatform(const char* type) {
+tresult editorWrapper::supportsPlatform(const char* type) {
   if (type == nullptr) return kResultFalse;
-  return view->SupportsPlatform(type) ? kResultTrue : kResultFalse;
+  return editor->SupportsPlatform(type) ? kResultTrue : kResultFalse;
 }
 
-tresult editorViewBridge::attach(uintptr_t parent, const char* type) {
+tresult editorWrapper::attach(uintptr_t parent, const char* type) {
   if (parent == 0 || type == nullptr) return kInvalidArgument;
   trace("IPlugView.attached");
-  if (attachment != editorAttachment::detached || !view->SupportsPlatform(type)) {
+  if (attachment != editorAttachment::detached || !editor->SupportsPlatform(type)) {
     return kResultFalse;
   }
   attachment = editorAttachment::attaching;
-  if (Error err = view->Attach(type, parent)) {
+  if (Error err = editor->Attach(type, parent)) {
     stopTimers();
     attachment = editorAttachment::detached;
     return kResultFalse;
   }
   attachment = editorAttachment::attached;
-  if (native == nullptr) {
-    // The host released the view while the editor attached: nothing may
-    // stay open behind a view that is gone.
+  if (plugView == nullptr) {
+    // The host released the plug view while the editor attached: nothing
+    // may stay open behind a plug view that is gone.
     remove();
     return kResultFalse;
   }
   return kResultOk;
 }
 
-tresult editorViewBridge::remove() {
+tresult editorWrapper::remove() {
   trace("IPlugView.removed");
   if (attachment != editorAttachment::attached) return kResultFalse;
   attachment = editorAttachment::removing;
   stopTimers();
-  view->Remove();
+  editor->Remove();
   attachment = editorAttachment::detached;
   return kResultOk;
 }
 
-tresult editorViewBridge::getSize(vst3::ViewRect* out) const {
+tresult editorWrapper::getSize(vst3::ViewRect* out) const {
   if (out == nullptr) return kInvalidArgument;
-  *out = rect;
+  *out = hostRect;
   return kResultOk;
 }
 
-tresult editorViewBridge::resize(const vst3::ViewRect* r) {
+tresult editorWrapper::resize(const vst3::ViewRect* r) {
   if (r == nullptr) return kInvalidArgument;
   auto size = rectSize(*r);
   if (!size || size->Width <= 0 || size->Height <= 0) return kInvalidArgument;
-  if (view->Resize(*size)) return kResultFalse;
-  rect = *r;
+  if (!editor->Resize(*size).ok()) return kResultFalse;
+  hostRect = *r;
   return kResultOk;
 }
 
-tresult editorViewBridge::canResize() {
-  return dynamic_cast<framework::ResizableEditor*>(view.get()) != nullptr ? kResultTrue
-                                                                          : kResultFalse;
+tresult editorWrapper::canResize() {
+  return dynamic_cast<framework::ResizableEditor*>(editor.get()) != nullptr ? kResultTrue
+                                                                            : kResultFalse;
 }
 
-tresult editorViewBridge::constrainSize(vst3::ViewRect* r) {
+tresult editorWrapper::constrainSize(vst3::ViewRect* r) {
   if (r == nullptr) return kInvalidArgument;
   auto size = rectSize(*r);
   if (!size) return kInvalidArgument;
-  auto* resizable = dynamic_cast<framework::ResizableEditor*>(view.get());
+  auto* resizable = dynamic_cast<framework::ResizableEditor*>(editor.get());
   if (resizable == nullptr) return kResultFalse;
   auto answer = sizeRect(r->left, r->top, resizable->ConstrainSize(*size));
   if (!answer) return kResultFalse;
@@ -150,58 +150,58 @@ tresult editorViewBridge::constrainSize(vst3::ViewRect* r) {
   return kResultOk;
 }
 
-framework::EditorInput* editorViewBridge::input() {
+framework::EditorInput* editorWrapper::input() {
   if (attachment != editorAttachment::attached) return nullptr;
-  return dynamic_cast<framework::EditorInput*>(view.get());
+  return dynamic_cast<framework::EditorInput*>(editor.get());
 }
 
-tresult editorViewBridge::wheel(float distance) {
+tresult editorWrapper::wheel(float distance) {
   framework::EditorInput* in = input();
   if (in == nullptr) return kResultFalse;
   return in->OnWheel(distance) ? kResultTrue : kResultFalse;
 }
 
-tresult editorViewBridge::key(const framework::EditorKey& k, bool down) {
+tresult editorWrapper::key(const framework::EditorKey& k, bool down) {
   framework::EditorInput* in = input();
   if (in == nullptr) return kResultFalse;
   return in->OnKey(k, down) ? kResultTrue : kResultFalse;
 }
 
-tresult editorViewBridge::focus(bool focused) {
+tresult editorWrapper::focus(bool focused) {
   framework::EditorInput* in = input();
   if (in == nullptr) return kResultFalse;
   in->OnFocus(focused);
   return kResultOk;
 }
 
-tresult editorViewBridge::scale(float factor) {
+tresult editorWrapper::scale(float factor) {
   if (!(factor > 0) || std::isinf(factor)) return kInvalidArgument;
-  auto* scalable = dynamic_cast<framework::ScalableEditor*>(view.get());
+  auto* scalable = dynamic_cast<framework::ScalableEditor*>(editor.get());
   if (scalable == nullptr) return kResultFalse;
-  return scalable->SetScaleFactor(factor) ? kResultFalse : kResultOk;
+  return scalable->SetScaleFactor(factor).ok() ? kResultOk : kResultFalse;
 }
 
-void editorViewBridge::destroy() {
-  native = nullptr;
+void editorWrapper::destroy() {
+  plugView = nullptr;
   remove();
 }
 
-Error editorViewBridge::requestResize(EditorSize size) {
-  if (native == nullptr) return vst3::ErrNotImplemented;
-  auto r = sizeRect(rect.left, rect.top, size);
+Error editorWrapper::requestResize(EditorSize size) {
+  if (plugView == nullptr) return vst3::ErrNotImplemented;
+  auto r = sizeRect(hostRect.left, hostRect.top, size);
   if (!r) return vst3::ErrInvalidArgument;
-  const tresult result = cabi::requestPlugViewResize(native, &*r);
+  const tresult result = cabi::requestPlugViewResize(plugView, &*r);
   if (result != kResultOk) {
     return Error::New("host resizeView returned " + std::to_string(result));
   }
   return {};
 }
 
-Result<framework::EditorTimerCancel> editorViewBridge::startTimer(std::chrono::nanoseconds period,
-                                                                  framework::EditorTick tick) {
+Result<framework::EditorTimerCancel> editorWrapper::startTimer(std::chrono::nanoseconds period,
+                                                               framework::EditorTick tick) {
   using R = Result<framework::EditorTimerCancel>;
   if (!tick || period.count() <= 0) return R(vst3::ErrInvalidArgument);
-  if (native == nullptr ||
+  if (plugView == nullptr ||
       (attachment != editorAttachment::attaching && attachment != editorAttachment::attached)) {
     return R(vst3::ErrNotImplemented);
   }
@@ -216,29 +216,29 @@ Result<framework::EditorTimerCancel> editorViewBridge::startTimer(std::chrono::n
     tick();
   };
   const uint64_t handle =
-      viewTicks().add(std::make_shared<framework::EditorTick>(std::move(withNotifications)));
+      editorTicks().add(std::make_shared<framework::EditorTick>(std::move(withNotifications)));
   const uint64_t ms = static_cast<uint64_t>((period.count() + 999999) / 1000000);
-  cabi::PlugViewTimer* timer = cabi::startPlugViewTimer(native, handle, ms);
+  cabi::PlugViewTimer* timer = cabi::startPlugViewTimer(plugView, handle, ms);
   if (timer == nullptr) {
-    viewTicks().erase(handle);
+    editorTicks().erase(handle);
     return R(vst3::ErrNotImplemented);
   }
   timers[handle] = editorTimer{[timer, handle] {
     cabi::stopPlugViewTimer(timer);
-    viewTicks().erase(handle);
+    editorTicks().erase(handle);
   }};
-  std::weak_ptr<editorViewBridge> weak = weak_from_this();
+  std::weak_ptr<editorWrapper> weak = weak_from_this();
   return R(framework::EditorTimerCancel([weak, handle] {
     if (auto self = weak.lock()) self->cancelTimer(handle);
   }));
 }
 
-void editorViewBridge::cancelTimer(uint64_t tick) {
+void editorWrapper::cancelTimer(uint64_t tick) {
   auto node = timers.extract(tick);
   if (!node.empty()) node.mapped().stop();
 }
 
-void editorViewBridge::stopTimers() {
+void editorWrapper::stopTimers() {
   while (!timers.empty()) {
     auto node = timers.extract(timers.begin());
     node.mapped().stop();

@@ -1,7 +1,8 @@
-// The plug view bridge with scripted editors: every case goes through the
-// instance's createView and the view's own C tables, with the test host's
-// frame, run loop and component handler, and ends with the handle tables
-// empty and every host reference given back.
+// The plug view, its bridge functions and editor wrapper, with scripted
+// editors: every case goes through the instance's createView and the plug
+// view's own C tables, with the test host's frame, run loop and component
+// handler, and ends with the handle tables empty and every host reference
+// given back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,8 +16,8 @@
 #include "framework/editor/provider.h"
 #include "hostbridge/bridge.h"
 #include "hostbridge/cabi/instance.h"
+#include "hostbridge/editor_handles.h"
 #include "hostbridge/registration.h"
-#include "hostbridge/view_handles.h"
 #include "test_class.h"
 #include "test_processor.h"
 #include "testhost.h"
@@ -157,7 +158,7 @@ IComponent* create(const char* id) {
       BridgeCreateInstance(reinterpret_cast<const char*>(uid.data())));
 }
 
-class ViewBridge : public ::testing::Test {
+class PlugView : public ::testing::Test {
  protected:
   void SetUp() override {
     gScript = std::make_shared<script>();
@@ -166,8 +167,8 @@ class ViewBridge : public ::testing::Test {
   void TearDown() override {
     release();
     instance.reset();
-    EXPECT_EQ(hostbridge::viewBridges().size(), 0u);
-    EXPECT_EQ(hostbridge::viewTicks().size(), 0u);
+    EXPECT_EQ(hostbridge::editorWrappers().size(), 0u);
+    EXPECT_EQ(hostbridge::editorTicks().size(), 0u);
     EXPECT_TRUE(frame.timers.empty());
     EXPECT_EQ(frame.refs, 1u);
     EXPECT_EQ(handler.refs(), 1u);
@@ -219,7 +220,7 @@ bool sameRect(const ViewRect& a, const ViewRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-TEST_F(ViewBridge, CreateViewNeedsTheEditorNameAnEditorAndAPositiveSize) {
+TEST_F(PlugView, CreateViewNeedsTheEditorNameAnEditorAndAPositiveSize) {
   testhost::Instance none(create("view.none"));
   ASSERT_TRUE(none.ok());
   EXPECT_EQ(none.e().createView(none.controller(), "editor"), nullptr);
@@ -235,10 +236,10 @@ TEST_F(ViewBridge, CreateViewNeedsTheEditorNameAnEditorAndAPositiveSize) {
     gScript->initial = bad;
     EXPECT_FALSE(open()) << bad.Width << "x" << bad.Height;
   }
-  EXPECT_EQ(hostbridge::viewBridges().size(), 0u);
+  EXPECT_EQ(hostbridge::editorWrappers().size(), 0u);
 }
 
-TEST_F(ViewBridge, InterfaceQueries) {
+TEST_F(PlugView, InterfaceQueries) {
   ASSERT_TRUE(open(editorKind::plain));
   void* obj = &obj;
   EXPECT_EQ(v().queryInterface(view, kIPlugViewContentScaleSupportIID.data(), &obj), kNoInterface);
@@ -267,14 +268,14 @@ TEST_F(ViewBridge, InterfaceQueries) {
   v().release(view);
   v().release(view);  // the test's own reference; the scale face keeps it
   view = nullptr;
-  EXPECT_EQ(hostbridge::viewBridges().size(), 1u);
+  EXPECT_EQ(hostbridge::editorWrappers().size(), 1u);
   EXPECT_EQ(scale->lpVtbl->setContentScaleFactor(scale, 2), kResultOk);
   EXPECT_EQ(scale->lpVtbl->release(scale), 0u);
-  EXPECT_EQ(hostbridge::viewBridges().size(), 0u);
+  EXPECT_EQ(hostbridge::editorWrappers().size(), 0u);
   EXPECT_EQ(count("destroyed"), 2);
 }
 
-TEST_F(ViewBridge, AttachAndRemoveFollowTheStateMachine) {
+TEST_F(PlugView, AttachAndRemoveFollowTheStateMachine) {
   ASSERT_TRUE(open());
   EXPECT_EQ(v().isPlatformTypeSupported(view, kPlatformTypeX11EmbedWindowID), kResultTrue);
   EXPECT_EQ(v().isPlatformTypeSupported(view, "HWND"), kResultFalse);
@@ -300,14 +301,14 @@ TEST_F(ViewBridge, AttachAndRemoveFollowTheStateMachine) {
   gScript->attachError = Error::New("no window");
   EXPECT_EQ(attach(), kResultFalse);
   EXPECT_TRUE(frame.timers.empty());
-  EXPECT_EQ(hostbridge::viewTicks().size(), 0u);
+  EXPECT_EQ(hostbridge::editorTicks().size(), 0u);
   EXPECT_EQ(v().removed(view), kResultFalse);
 }
 
 // Hosts without a frame, without a run loop, or refusing the timer: the
 // editor's timer start fails with "not implemented" and nothing stays
 // registered.
-TEST_F(ViewBridge, AttachWithoutATimerSource) {
+TEST_F(PlugView, AttachWithoutATimerSource) {
   struct hostCase {
     const char* name;
     bool frame;
@@ -324,13 +325,13 @@ TEST_F(ViewBridge, AttachWithoutATimerSource) {
     EXPECT_EQ(attach(), kResultFalse);
     EXPECT_EQ(gScript->timerError.Message(), "not implemented");
     EXPECT_TRUE(frame.timers.empty());
-    EXPECT_EQ(hostbridge::viewTicks().size(), 0u);
+    EXPECT_EQ(hostbridge::editorTicks().size(), 0u);
     release();
     EXPECT_EQ(frame.refs, 1u);
   }
 }
 
-TEST_F(ViewBridge, TimersRoundTheirPeriodUpAndStopCleanly) {
+TEST_F(PlugView, TimersRoundTheirPeriodUpAndStopCleanly) {
   for (auto [ns, ms] : {std::pair<int64_t, uint64_t>{16000000, 16}, {16000001, 17}, {1, 1}}) {
     gScript->period = std::chrono::nanoseconds(ns);
     ASSERT_TRUE(open());
@@ -372,7 +373,7 @@ TEST_F(ViewBridge, TimersRoundTheirPeriodUpAndStopCleanly) {
 
 // A tick that stops its own timer, with a run loop that drops its reference
 // at once and with one that defers it to the end of the round.
-TEST_F(ViewBridge, ATimerStoppedInsideItsOwnTick) {
+TEST_F(PlugView, ATimerStoppedInsideItsOwnTick) {
   for (bool defer : {false, true}) {
     SCOPED_TRACE(defer ? "deferred release" : "immediate release");
     frame.deferRelease = defer;
@@ -391,7 +392,7 @@ TEST_F(ViewBridge, ATimerStoppedInsideItsOwnTick) {
   }
 }
 
-TEST_F(ViewBridge, SizesAndConstraints) {
+TEST_F(PlugView, SizesAndConstraints) {
   ASSERT_TRUE(open());
   EXPECT_TRUE(sameRect(size(), ViewRect{0, 0, 200, 100})) << "getSize before attached";
   EXPECT_EQ(v().getSize(view, nullptr), kInvalidArgument);
@@ -441,7 +442,7 @@ TEST_F(ViewBridge, SizesAndConstraints) {
   EXPECT_EQ(v().checkSizeConstraint(view, &r), kResultFalse) << "answer reaches past 2^31-1";
 }
 
-TEST_F(ViewBridge, ResizeRequestsForEveryKindOfHost) {
+TEST_F(PlugView, ResizeRequestsForEveryKindOfHost) {
   struct hostCase {
     const char* name;
     PlugFrame::ResizeAnswer answer;
@@ -479,7 +480,7 @@ TEST_F(ViewBridge, ResizeRequestsForEveryKindOfHost) {
 // A host that answers resizeView later, after it released the view itself:
 // the pending answer holds the view, which is destroyed by the drop that
 // follows it.
-TEST_F(ViewBridge, AViewHeldOnlyByAPendingResizeAnswer) {
+TEST_F(PlugView, AViewHeldOnlyByAPendingResizeAnswer) {
   frame.answer = PlugFrame::ResizeAnswer::later;
   ASSERT_TRUE(open(editorKind::full));
   ASSERT_EQ(attach(), kResultOk);
@@ -491,7 +492,7 @@ TEST_F(ViewBridge, AViewHeldOnlyByAPendingResizeAnswer) {
   EXPECT_EQ(count("destroyed"), 1);
 }
 
-TEST_F(ViewBridge, HostInputReachesAnAttachedEditorWithInput) {
+TEST_F(PlugView, HostInputReachesAnAttachedEditorWithInput) {
   ASSERT_TRUE(open(editorKind::full));
   EXPECT_EQ(v().onWheel(view, 1), kResultFalse) << "not attached";
   EXPECT_EQ(v().onFocus(view, 1), kResultFalse);
@@ -520,7 +521,7 @@ TEST_F(ViewBridge, HostInputReachesAnAttachedEditorWithInput) {
   EXPECT_EQ(v().onFocus(view, 1), kResultFalse);
 }
 
-TEST_F(ViewBridge, ContentScale) {
+TEST_F(PlugView, ContentScale) {
   ASSERT_TRUE(open(editorKind::full));
   void* obj = nullptr;
   ASSERT_EQ(v().queryInterface(view, kIPlugViewContentScaleSupportIID.data(), &obj), kResultOk);
@@ -537,7 +538,7 @@ TEST_F(ViewBridge, ContentScale) {
   scale->lpVtbl->release(scale);
 }
 
-TEST_F(ViewBridge, EditorParameterEditsReachTheHost) {
+TEST_F(PlugView, EditorParameterEditsReachTheHost) {
   ASSERT_TRUE(open());
   auto& params = *gScript->ctx->Parameters;
   EXPECT_EQ(params.Normalized(fwtest::kGain), (std::pair<double, bool>{0.5, true}));
@@ -578,7 +579,7 @@ TEST_F(ViewBridge, EditorParameterEditsReachTheHost) {
 
 // A program selected while processing is applied by the next block; the
 // editor's timer tick is the UI-thread moment that tells the host.
-TEST_F(ViewBridge, TimerTicksDeliverPendingHostNotifications) {
+TEST_F(PlugView, TimerTicksDeliverPendingHostNotifications) {
   ASSERT_TRUE(open());
   ASSERT_TRUE(instance->Start(48000, 64));
   ASSERT_EQ(attach(), kResultOk);
@@ -603,7 +604,7 @@ TEST_F(ViewBridge, TimerTicksDeliverPendingHostNotifications) {
   instance->Stop();
 }
 
-TEST_F(ViewBridge, AViewReleasedWhileAttachedIsRemovedFirst) {
+TEST_F(PlugView, AViewReleasedWhileAttachedIsRemovedFirst) {
   ASSERT_TRUE(open());
   ASSERT_EQ(attach(), kResultOk);
   ASSERT_EQ(frame.timers.size(), 1u);
@@ -614,7 +615,7 @@ TEST_F(ViewBridge, AViewReleasedWhileAttachedIsRemovedFirst) {
   EXPECT_EQ(frame.unregistered, 1);
 }
 
-TEST_F(ViewBridge, SetFrameKeepsOneReferenceOnTheCurrentFrame) {
+TEST_F(PlugView, SetFrameKeepsOneReferenceOnTheCurrentFrame) {
   ASSERT_TRUE(open());
   EXPECT_EQ(frame.refs, 2u);
   EXPECT_EQ(v().setFrame(view, frame.frame()), kResultOk);
@@ -630,7 +631,7 @@ TEST_F(ViewBridge, SetFrameKeepsOneReferenceOnTheCurrentFrame) {
   EXPECT_EQ(v().removed(view), kResultOk);
 }
 
-TEST_F(ViewBridge, FailuresOfTheEditorAreContained) {
+TEST_F(PlugView, FailuresOfTheEditorAreContained) {
   ASSERT_TRUE(open(editorKind::full));
   ASSERT_EQ(attach(), kResultOk);
   gScript->throwOnWheel = true;

@@ -1,12 +1,13 @@
-// The process-wide handle tables of the plug view bridge: one for the
-// editorViewBridge of every live plug view, one for the tick functions of
-// running editor timers. Handles are opaque, counted from 1 and never
-// reused. A lookup hands out shared ownership, so an entry deleted while a
-// call into it is still running stays alive until that call returns.
+// The process-wide handle tables of the plug view's bridge functions: one
+// for the editorWrapper of every live plug view (the editor handle a
+// cabi::PlugView holds), one for the tick functions of running editor
+// timers. Handles are opaque, counted from 1 and never reused. A lookup
+// hands out shared ownership, so an entry deleted while a call into it is
+// still running stays alive until that call returns.
 //
-// Thread contract: any thread (the host may release a view from another
-// thread); the lock is held only inside these functions, never across a
-// call into an editor.
+// Thread contract: any thread (the host may release a plug view from another
+// thread); the lock is held only inside these functions, never across a call
+// into an editor.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@
 
 namespace kestrel::hostbridge {
 
-class editorViewBridge;
+class editorWrapper;
 
 template <typename T>
 class handleTable {
@@ -54,7 +55,7 @@ class handleTable {
   uint64_t next_ = 1;
 };
 
-handleTable<editorViewBridge>& viewBridges();
-handleTable<framework::EditorTick>& viewTicks();
+handleTable<editorWrapper>& editorWrappers();
+handleTable<framework::EditorTick>& editorTicks();
 
 }  // namespace kestrel::hostbridge

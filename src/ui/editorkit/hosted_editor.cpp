@@ -1,4 +1,4 @@
-#include "ui/editorkit/view.h"
+#include "ui/editorkit/hosted_editor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,54 +47,56 @@ native::Size nativeSize(EditorSize s) {
 std::unique_ptr<framework::EditorView> New(framework::EditorContext context,
                                            std::unique_ptr<Content> content, Options options) {
   if (options.Constrain) {
-    return std::make_unique<resizableView>(std::move(context), std::move(content),
-                                           std::move(options));
+    return std::make_unique<resizableHostedEditor>(std::move(context), std::move(content),
+                                                   std::move(options));
   }
-  return std::make_unique<view>(std::move(context), std::move(content), std::move(options));
+  return std::make_unique<hostedEditor>(std::move(context), std::move(content), std::move(options));
 }
 
-view::view(framework::EditorContext context, std::unique_ptr<Content> c, Options options)
+hostedEditor::hostedEditor(framework::EditorContext context, std::unique_ptr<Content> c,
+                           Options options)
     : ctx(std::move(context)),
       content(std::move(c)),
       opts(withDefaults(std::move(options))),
       kit(this) {
-  size = target = content->LogicalSize();
+  windowSize = wantedSize = content->LogicalSize();
 }
 
-view::~view() {
+hostedEditor::~hostedEditor() {
   Remove();
   reap();
 }
 
-bool view::SupportsPlatform(framework::EditorPlatform platform) {
+bool hostedEditor::SupportsPlatform(framework::EditorPlatform platform) {
   if (platform != native::kPlatformX11) return false;
   return opts.Platforms.empty() ||
          std::find(opts.Platforms.begin(), opts.Platforms.end(), platform) != opts.Platforms.end();
 }
 
-Error view::Attach(framework::EditorPlatform platform, uintptr_t parent) {
+Error hostedEditor::Attach(framework::EditorPlatform platform, uintptr_t parent) {
   reap();
-  if (!SupportsPlatform(platform) || parent == 0 || win != nullptr) return ErrInvalidAttachment;
+  if (!SupportsPlatform(platform) || parent == 0 || window != nullptr) return ErrInvalidAttachment;
   const uint64_t g = ++gen;
 
   native::Options wo;
-  wo.Size = nativeSize(size);
+  wo.Size = nativeSize(windowSize);
   wo.Title = opts.Title;
   wo.Input = opts.Input;
   wo.Handler = [this](native::Window& w, const native::Event& e) { return onEvent(w, e); };
   auto opened = native::Window::Open(platform, parent, std::move(wo));
   if (!opened.ok()) return opened.err;
-  win = std::move(opened.value);
+  window = std::move(opened.value);
 
   if (Error err = startTimer()) return err;
 
-  if (target != size) {
+  if (wantedSize != windowSize) {
     const uint64_t before = gen;
-    const EditorSize wanted = target;
-    if (ctx.RequestResize(target) && gen == before && target == wanted) target = size;
+    const EditorSize wanted = wantedSize;
+    if (!ctx.RequestResize(wantedSize).ok() && gen == before && wantedSize == wanted)
+      wantedSize = windowSize;
   }
   if (gen != g) return ErrRemovedDuringAttachment;
-  if (win == nullptr || win->Closed() || !win->Alive()) {
+  if (window == nullptr || window->Closed() || !window->Alive()) {
     Remove();
     return ErrParentDestroyed;
   }
@@ -107,7 +109,7 @@ Error view::Attach(framework::EditorPlatform platform, uintptr_t parent) {
   return {};
 }
 
-Error view::startTimer() {
+Error hostedEditor::startTimer() {
   const uint64_t g = gen;
   auto started = ctx.StartTimer(opts.Tick, [this] { tick(); });
   if (gen != g) {
@@ -122,31 +124,31 @@ Error view::startTimer() {
   return {};
 }
 
-void view::Remove() {
-  if (win == nullptr) return;
+void hostedEditor::Remove() {
+  if (window == nullptr) return;
   ++gen;
-  std::unique_ptr<native::Window> w = std::move(win);
+  std::unique_ptr<native::Window> w = std::move(window);
   framework::EditorTimerCancel cancel = std::move(stop);
-  win = nullptr;
+  window = nullptr;
   stop = nullptr;
   frame = Frame{};
   if (cancel) cancel();
   if (!w->Closed()) w->Close();
   // The window may be inside one of its own calls (a handler that removed
-  // the view during a pump): it is freed later, by reap().
+  // the editor during a pump): it is freed later, by reap().
   retired.push_back(std::move(w));
   endTrackedDrags();
   if (auto* a = dynamic_cast<Attacher*>(content.get())) a->Detached(kit);
 }
 
-void view::reap() {
+void hostedEditor::reap() {
   retired.clear();
 }
 
-void view::tick() {
-  if (win == nullptr) return;
+void hostedEditor::tick() {
+  if (window == nullptr) return;
   const uint64_t g = gen;
-  win->Pump(kPumpLimit);
+  window->Pump(kPumpLimit);
   if (gen != g) return;
   if (auto* t = dynamic_cast<Ticker*>(content.get())) {
     t->Tick(kit);
@@ -155,10 +157,10 @@ void view::tick() {
   flush();
 }
 
-void view::flush() {
-  if (!dirty || win == nullptr) return;
+void hostedEditor::flush() {
+  if (!dirty || window == nullptr) return;
   dirty = false;
-  const native::Size px = opts.BackingResolution ? win->BackingSize() : win->Size();
+  const native::Size px = opts.BackingResolution ? window->BackingSize() : window->Size();
   if (px.Width <= 0 || px.Height <= 0) return;
   Image& img = frame.RGBA;
   if (img.Pixels.empty() || img.Width != px.Width || img.Height != px.Height) {
@@ -173,19 +175,19 @@ void view::flush() {
   const uint64_t g = gen;
   content->Paint(frame);
   if (gen != g) return;
-  if (win != nullptr && !win->Closed()) (void)win->Present(frame.RGBA.View());
+  if (window != nullptr && !window->Closed()) (void)window->Present(frame.RGBA.View());
 }
 
-bool view::onEvent(native::Window& w, native::Event e) {
-  if (&w != win.get()) return false;
+bool hostedEditor::onEvent(native::Window& w, native::Event e) {
+  if (&w != window.get()) return false;
   if (pointerKind(e.Kind)) {
     pointer.x = static_cast<int>(e.X);
     pointer.y = static_cast<int>(e.Y);
   }
   const EditorSize ls = content->LogicalSize();
-  if (size.Width > 0 && size.Height > 0) {
-    e.X = ls.Width * e.X / size.Width;
-    e.Y = ls.Height * e.Y / size.Height;
+  if (windowSize.Width > 0 && windowSize.Height > 0) {
+    e.X = ls.Width * e.X / windowSize.Width;
+    e.Y = ls.Height * e.Y / windowSize.Height;
   }
   const uint64_t g = gen;
   if (e.Kind == native::EventFocusOut) endTrackedDrags();
@@ -199,75 +201,75 @@ bool view::onEvent(native::Window& w, native::Event e) {
   return used;
 }
 
-void view::endTrackedDrags() {
+void hostedEditor::endTrackedDrags() {
   for (ParamDrag* d : tracked) {
     if (d->endQuietly()) {
       (void)d->Params->EndEdit(d->ID());
-      if (win != nullptr) win->ReleaseCapture();
+      if (window != nullptr) window->ReleaseCapture();
     }
   }
 }
 
-void view::OnFocus(bool focused) {
-  if (win == nullptr) return;
+void hostedEditor::OnFocus(bool focused) {
+  if (window == nullptr) return;
   native::Event e;
   e.Kind = focused ? native::EventFocusIn : native::EventFocusOut;
-  onEvent(*win, e);
+  onEvent(*window, e);
 }
 
-bool view::OnWheel(float distance) {
-  if (win == nullptr) return false;
+bool hostedEditor::OnWheel(float distance) {
+  if (window == nullptr) return false;
   native::Event e;
   e.Kind = native::EventWheel;
   e.WheelY = distance;
   e.X = pointer.x;
   e.Y = pointer.y;
-  return onEvent(*win, e);
+  return onEvent(*window, e);
 }
 
-bool view::OnKey(const framework::EditorKey& key, bool down) {
+bool hostedEditor::OnKey(const framework::EditorKey& key, bool down) {
   auto* keys = dynamic_cast<HostKeys*>(content.get());
-  if (keys == nullptr || win == nullptr) return false;
+  if (keys == nullptr || window == nullptr) return false;
   const bool used = keys->HostKey(kit, key, down);
   flush();
   return used;
 }
 
-Error view::Resize(EditorSize s) {
+Error hostedEditor::Resize(EditorSize s) {
   if (s.Width <= 0 || s.Height <= 0) return ErrInvalidSize;
-  if (!opts.Constrain && s != target) return ErrFixedSize;
-  if (win != nullptr) {
-    if (Error err = win->Resize(nativeSize(s))) return err;
+  if (!opts.Constrain && s != wantedSize) return ErrFixedSize;
+  if (window != nullptr) {
+    if (Error err = window->Resize(nativeSize(s))) return err;
   }
-  size = s;
-  if (opts.Constrain) target = s;
+  windowSize = s;
+  if (opts.Constrain) wantedSize = s;
   dirty = true;
   flush();
   return {};
 }
 
-Error view::SetScaleFactor(float f) {
+Error hostedEditor::SetScaleFactor(float f) {
   const double factor = f;
   if (!opts.Scalable) return factor == 1 ? Error{} : ErrNoScaling;
   if (!(factor >= opts.MinScale && factor <= opts.MaxScale)) return ErrScaleRange;
-  const EditorSize oldTarget = target;
+  const EditorSize oldWanted = wantedSize;
   const double oldScale = scale;
   const uint64_t g = gen;
   const EditorSize ls = content->LogicalSize();
-  target = {static_cast<int32_t>(std::lround(ls.Width * factor)),
-            static_cast<int32_t>(std::lround(ls.Height * factor))};
+  wantedSize = {static_cast<int32_t>(std::lround(ls.Width * factor)),
+                static_cast<int32_t>(std::lround(ls.Height * factor))};
   scale = factor;
-  if (win == nullptr || target == size) return {};
-  const EditorSize wanted = target;
-  Error err = ctx.RequestResize(target);
-  if (err && gen == g && target == wanted && scale == factor) {
-    target = oldTarget;
+  if (window == nullptr || wantedSize == windowSize) return {};
+  const EditorSize wanted = wantedSize;
+  Error err = ctx.RequestResize(wantedSize);
+  if (!err.ok() && gen == g && wantedSize == wanted && scale == factor) {
+    wantedSize = oldWanted;
     scale = oldScale;
   }
   return err;
 }
 
-EditorSize resizableView::ConstrainSize(EditorSize s) {
+EditorSize resizableHostedEditor::ConstrainSize(EditorSize s) {
   EditorSize c = opts.Constrain(s);
   c.Width = std::max(c.Width, 1);
   c.Height = std::max(c.Height, 1);

@@ -1,9 +1,10 @@
-// editorViewBridge: the core side of one plug view. It owns the editor,
+// editorWrapper: the core object behind one plug view, as componentWrapper
+// is behind one instance. It owns the editor (the framework's EditorView),
 // keeps the attach state and the size agreed with the host, runs the
 // editor's timers through the host's run loop, and answers every
-// BridgePlugView call (bridge_view.cpp) by asking the editor, whose optional
-// capabilities (EditorInput, ResizableEditor, ScalableEditor) it looks up at
-// call time.
+// BridgePlugView function (bridge_plug_view.cpp) by asking the editor, whose
+// optional capabilities (EditorInput, ResizableEditor, ScalableEditor) it
+// looks up at call time.
 //
 // Thread contract: the host's UI thread; nothing here locks.
 #pragma once
@@ -16,7 +17,7 @@
 #include <optional>
 
 #include "framework/editor/context.h"
-#include "framework/editor/view.h"
+#include "framework/editor/editor_view.h"
 #include "hostbridge/registry.h"
 #include "vst3/abi.h"
 
@@ -39,16 +40,16 @@ struct editorTimer {
 std::optional<framework::EditorSize> rectSize(const vst3::ViewRect& rect);
 std::optional<vst3::ViewRect> sizeRect(int32_t left, int32_t top, framework::EditorSize size);
 
-class editorViewBridge : public std::enable_shared_from_this<editorViewBridge> {
+class editorWrapper : public std::enable_shared_from_this<editorWrapper> {
  public:
-  editorViewBridge(Handle component, cabi::PlugView* native)
-      : component(component), native(native) {}
-  ~editorViewBridge();
-  editorViewBridge(const editorViewBridge&) = delete;
-  editorViewBridge& operator=(const editorViewBridge&) = delete;
+  editorWrapper(Handle component, cabi::PlugView* plugView)
+      : component(component), plugView(plugView) {}
+  ~editorWrapper();
+  editorWrapper(const editorWrapper&) = delete;
+  editorWrapper& operator=(const editorWrapper&) = delete;
 
-  // The context for this bridge's editor: parameters of the instance and
-  // this bridge's resize, timer and dirty services.
+  // The context for this wrapper's editor: parameters of the instance and
+  // this wrapper's resize, timer and dirty services.
   framework::EditorContext makeContext();
 
   vst3::tresult supportsPlatform(const char* type);
@@ -62,7 +63,7 @@ class editorViewBridge : public std::enable_shared_from_this<editorViewBridge> {
   vst3::tresult key(const framework::EditorKey& key, bool down);
   vst3::tresult focus(bool focused);
   vst3::tresult scale(float factor);
-  // The host released the view.
+  // The host released the plug view.
   void destroy();
 
   // The editor's services.
@@ -70,10 +71,10 @@ class editorViewBridge : public std::enable_shared_from_this<editorViewBridge> {
   Result<framework::EditorTimerCancel> startTimer(std::chrono::nanoseconds period,
                                                   framework::EditorTick tick);
 
-  std::unique_ptr<framework::EditorView> view;
-  Handle component;        // for tracing host calls
-  cabi::PlugView* native;  // null once the host has released the view
-  vst3::ViewRect rect{};   // the size last agreed with the host
+  std::unique_ptr<framework::EditorView> editor;
+  Handle component;           // for tracing host calls
+  cabi::PlugView* plugView;   // null once the host has released the plug view
+  vst3::ViewRect hostRect{};  // the size last agreed with the host
   editorAttachment attachment = editorAttachment::detached;
   std::map<uint64_t, editorTimer> timers;  // by tick handle
 
