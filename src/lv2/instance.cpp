@@ -108,12 +108,23 @@ Error Instance::Deactivate() {
 }
 
 void Instance::applyControls() {
-  for (uint32_t i = 0; i < layout_.Controls; ++i) {
+  // One pass that only compares (an unconnected port compares as unchanged),
+  // and the applying pass only when a value moved.
+  const uint32_t count = layout_.Controls;
+  void* const* ports = ports_.data();
+  const uint32_t* applied = applied_.data();
+  uint32_t moved = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto* port = static_cast<const float*>(ports[i]);
+    moved |= (port != nullptr ? std::bit_cast<uint32_t>(*port) : applied[i]) ^ applied[i];
+  }
+  if (moved == 0) [[likely]]
+    return;
+  for (uint32_t i = 0; i < count; ++i) {
     const auto* port = static_cast<const float*>(ports_[i]);
     if (port == nullptr) continue;
     const uint32_t bits = std::bit_cast<uint32_t>(*port);
-    if (bits != applied_[i]) [[unlikely]]
-      apply(i, bits);
+    if (bits != applied_[i]) apply(i, bits);
   }
 }
 
