@@ -269,7 +269,8 @@ TEST_F(Lv2Binary, DescribesBothPluginsAndNothingElse) {
 }
 
 // The rates the processor refuses make instantiate return null (and log one
-// line); every other rate makes an instance that runs.
+// line); every other rate makes an instance that runs, with or without the
+// host's features.
 TEST_F(Lv2Binary, InstantiateRefusesRatesThatAreNotPositiveFiniteFloats) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -289,6 +290,11 @@ TEST_F(Lv2Binary, InstantiateRefusesRatesThatAreNotPositiveFiniteFloats) {
       for (float x : out) EXPECT_TRUE(std::isfinite(x) && std::fabs(x) <= 1.f) << rate;
       p.deactivate();
     }
+    // A host that passes no feature list at all.
+    const LV2_Descriptor* d = entry()(index);
+    LV2_Handle h = d->instantiate(d, kRate, "/", nullptr);
+    ASSERT_NE(h, nullptr);
+    d->cleanup(h);
   }
 }
 
