@@ -90,7 +90,9 @@ info)
     expect "$log" "http://lv2plug.in/ns/lv2core#toggled" "$uri: Hard Clip toggled"
     expect "$log" "http://lv2plug.in/ns/lv2core#integer" "$uri: integer factors and orders"
     if [ $ui_expected -eq 1 ]; then
-      expect "$log" "UI: +$uri#ui" "$uri: UI"
+      expect "$log" "^[[:space:]]+UIs:\$" "$uri: lists UIs"
+      expect "$log" "^[[:space:]]+$uri#ui\$" "$uri: UI $uri#ui"
+      expect "$log" "Class: +http://lv2plug.in/ns/extensions/ui#X11UI" "$uri: an X11 UI"
     fi
   done
   expect "$work/logs/info-crestline.log" "Symbol: +meter_stage2\$" "current class: meters"
