@@ -2,9 +2,13 @@
 // factory program and the same stereo noise at 48 kHz: the VST3 module's
 // process call (dlopen, factory, IAudioProcessor table; the program chosen
 // with the "Program" parameter) and the LV2 binary's run (dlopen,
-// lv2_descriptor; the program's values in the control ports). Both run in
-// place of each other in one process, so the figures compare directly.
-// Counters as in crestline_module_bench ("rtf": real-time factor).
+// lv2_descriptor; the program's values in the control ports). Both run in one
+// process on the same data, so the figures compare directly.
+// Counters as in crestline_module_bench ("rtf": real-time factor). Compare
+// with the repetitions interleaved, so that the machine's drift falls on both:
+//   crestline_lv2_bench --benchmark_repetitions=10
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// (one command line).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <lv2/core/lv2.h>
