@@ -47,8 +47,9 @@ struct PluginClass {
   std::function<std::unique_ptr<OutputReader>(framework::Processor&)> NewOutputReader;
 };
 
-// Load time (static initialisation). Publishes the product's plug-ins in
-// the order lv2_descriptor reports them; replaces an earlier list.
+// Load time (static initialisation), before the host's first lv2_descriptor
+// call, which fixes the descriptors. Publishes the product's plug-ins in the
+// order lv2_descriptor reports them.
 void RegisterClasses(std::vector<PluginClass> classes);
 // Any thread after load.
 const std::vector<PluginClass>& Classes();
