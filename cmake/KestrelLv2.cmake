@@ -55,19 +55,9 @@ endfunction()
 # the build makes it) as targets, so that `cmake --install --strip` strips
 # them.
 function(kestrel_install_lv2_bundle target)
-  cmake_parse_arguments(ARG "EXCLUDE_FROM_ALL" "DESTINATION;COMPONENT" "" ${ARGN})
-  get_target_property(bundle ${target} KESTREL_BUNDLE_PATH)
-  get_filename_component(name ${bundle} NAME)
-  set(exclude "")
-  if(ARG_EXCLUDE_FROM_ALL)
-    set(exclude EXCLUDE_FROM_ALL)
-  endif()
-  install(DIRECTORY ${bundle} DESTINATION ${ARG_DESTINATION} USE_SOURCE_PERMISSIONS
-          COMPONENT ${ARG_COMPONENT} ${exclude} PATTERN "*.so" EXCLUDE)
   set(binaries ${target}_dsp)
   if(TARGET ${target}_ui)
     list(APPEND binaries ${target}_ui)
   endif()
-  install(TARGETS ${binaries} LIBRARY DESTINATION ${ARG_DESTINATION}/${name}
-          COMPONENT ${ARG_COMPONENT} ${exclude})
+  kestrel_install_bundle(${target} ${ARGN} BINARIES ${binaries} BINARY_DIR .)
 endfunction()
