@@ -38,13 +38,14 @@ class Processor;
 // processor does not depend on what draws it.
 using EditorFactory = std::function<std::unique_ptr<framework::EditorView>(
     Processor&, const framework::EditorContext&)>;
+
 // The settings of normalised values, one per row of `controls`: each value
 // mapped by the shared quantiser and put into the settings by its row.
 Settings SettingsOf(const std::array<double, kParameterCount>& normalized);
 
 // Audio thread. The engine settings the parameters ask for now (each value
 // read with one atomic load).
-Settings SettingsFrom(const ParameterArray& controls);
+Settings SettingsFrom(const ParameterArray& parameters);
 
 // The settings last made from the parameters, made again only when one of
 // their normalised values changed (compared bit for bit), so that a call
@@ -52,24 +53,24 @@ Settings SettingsFrom(const ParameterArray& controls);
 // thread of one processor.
 class SettingsCache {
  public:
-  // Audio thread. The same settings as SettingsFrom(controls); each value is
+  // Audio thread. The same settings as SettingsFrom(parameters); each value is
   // read with one atomic load.
-  const Settings& From(const ParameterArray& controls);
-  // Audio thread. The same, for parameters that all belong to one
-  // registry whose change count (param::Registry::Changes, loaded before
+  const Settings& From(const ParameterArray& parameters);
+  // Audio thread. The same, for parameters that all belong to one registry
+  // whose change count (param::Registry::Changes, loaded before
   // this call) is `changes`: while the count is the one of the last call the
   // values are not read at all.
-  const Settings& From(const ParameterArray& controls, uint64_t changes) {
+  const Settings& From(const ParameterArray& parameters, uint64_t changes) {
     if (changes != changes_ || !countValid_) [[unlikely]] {
-      remake(controls, changes);
+      remake(parameters, changes);
     }
     return settings_;
   }
 
  private:
-  // From(controls) for the count `changes`, out of line: the caller keeps
+  // From(parameters) for the count `changes`, out of line: the caller keeps
   // nothing of it through the call.
-  [[gnu::noinline]] void remake(const ParameterArray& controls, uint64_t changes);
+  [[gnu::noinline]] void remake(const ParameterArray& parameters, uint64_t changes);
 
   std::array<uint64_t, kParameterCount> normalized_{};
   Settings settings_{};
@@ -80,10 +81,10 @@ class SettingsCache {
 };
 
 // Audio thread. The whole audio routine: silence when `engine` or any
-// parameter is null, or the context does not have exactly two input and two output
-// channels; otherwise the engine runs the frames all four channels can supply
+// parameter is null, or the context does not have exactly two input and two
+// output channels; otherwise the engine runs the frames all four channels can supply
 // with the settings of `cache`, and the rest of each output is silenced.
-void ProcessAudio(Engine* engine, const ParameterArray& controls, SettingsCache& cache,
+void ProcessAudio(Engine* engine, const ParameterArray& parameters, SettingsCache& cache,
                   process::Context& ctx);
 
 class Processor final : public framework::BaseProcessor,

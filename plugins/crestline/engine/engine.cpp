@@ -9,9 +9,9 @@
 
 #include <emmintrin.h>
 
-#include "crestline/engine/clip.h"
-#include "crestline/engine/filter_ops.h"
+#include "crestline/engine/engine_class.h"
 #include "crestline/engine/frame.h"
+#include "crestline/engine/sub_samples.h"
 #include "crestline/quantize.h"
 
 namespace kestrel::crestline {
@@ -28,11 +28,10 @@ constexpr size_t kRing = 8;
 // output: the same two filter sequences as Stage::Run, with the down filter
 // one tick behind. The down output for sub-sample 0 is the stage's output for
 // that frame.
-template <bool Legacy>
+template <class Class>
 struct Stream {
-  using Ops = FilterOps<Legacy>;
-  typename Ops::Filter& up;
-  typename Ops::Filter& down;
+  typename Class::Filter& up;
+  typename Class::Filter& down;
   __m128d factor;
   int factorInt;
   bool paired;  // both filters have the same order: the kernels can run them together
@@ -45,25 +44,21 @@ struct Stream {
   size_t lastFrame = 0;
 
   Stream(Stage& stage)
-      : up(stage.upFilter<Legacy>()),
-        down(stage.downFilter<Legacy>()),
+      : up(stage.upFilter<Class>()),
+        down(stage.downFilter<Class>()),
         factor(stage.factorLanes()),
         factorInt(stage.factor()),
-        paired(Ops::order(up) == Ops::order(down)) {}
+        paired(Class::order(up) == Class::order(down)) {}
 
   bool complete(size_t n) const { return frame == n && !pending; }
   bool canPair() const { return pending && paired; }
 
   // source holds the stage inputs by frame modulo kRing.
   __m128d upInput(const __m128d* source) const {
-    if (sub != 0) return _mm_set1_pd(-Stage::tiny());
-    return _mm_add_pd(_mm_mul_pd(source[frame % kRing], factor), _mm_set1_pd(Stage::tiny()));
+    if (sub != 0) return LaterUpInput();
+    return FirstUpInput(source[frame % kRing], factor);
   }
-  __m128d downInput() const {
-    const __m128d c = clip(last);
-    const __m128d tiny = _mm_set1_pd(Stage::tiny());
-    return lastSub == 0 ? _mm_add_pd(c, tiny) : _mm_sub_pd(c, tiny);
-  }
+  __m128d downInput() const { return lastSub == 0 ? FirstDownInput(last) : LaterDownInput(last); }
   void advance(__m128d upOut) {
     last = upOut;
     lastSub = sub;
@@ -78,13 +73,13 @@ struct Stream {
   bool emits() const { return pending && lastSub == 0; }
 
   dsp::CascadePair prepare(const __m128d* source) {
-    return {Ops::sections(up), Ops::sections(down), Ops::order(up), Ops::gain(up, upInput(source)),
-            Ops::gain(down, downInput())};
+    return {Class::sections(up), Class::sections(down), Class::order(up),
+            Class::gain(up, upInput(source)), Class::gain(down, downInput())};
   }
   // Completes a paired tick; true (with frame and value) for a stage output.
   bool finish(dsp::CascadePair& p, size_t& outFrame, __m128d& out) {
-    const __m128d u = Ops::guard(up, p.xa);
-    const __m128d d = Ops::guard(down, p.xb);
+    const __m128d u = Class::guard(up, p.xa);
+    const __m128d d = Class::guard(down, p.xb);
     const bool e = emits();
     outFrame = lastFrame;
     out = d;
@@ -102,16 +97,16 @@ struct Stream {
     if (pending) {
       e = emits();
       outFrame = lastFrame;
-      out = Ops::alone(down, downInput());
+      out = Class::alone(down, downInput());
     }
-    advance(Ops::alone(up, upInput(source)));
+    advance(Class::alone(up, upInput(source)));
     return e;
   }
   // The down filter's last sub-sample once the up filter has taken all frames.
   bool flush(size_t& outFrame, __m128d& out) {
     const bool e = emits();
     outFrame = lastFrame;
-    out = Ops::alone(down, downInput());
+    out = Class::alone(down, downInput());
     pending = false;
     return e;
   }
@@ -128,16 +123,11 @@ Engine::Engine(double rate, bool legacy, dsp::KernelChoice kernels, Schedule sch
       scratch_(std::make_unique<ChainScratch>()),
       schedule_(schedule) {}
 
-// The shortest calls that run faster in blocks than in the frame kernel
-// (engineSchedule in crestline_bench, both classes, quiet machine): with at
-// most four sections per filter (histories in registers) the frame kernel is
-// faster up to about 100 frames (32 frames: 1.08 against 1.14 µs for
-// "Default", 0.67 against 0.86 for "Light"), even at 128 and behind from 256
-// (512 frames: 17.4 against 15.5 µs), where the tiles' overlapped passes pay
-// for their fixed cost per call and stage; the loop over sections in memory
-// only wins for a few frames, and so does the kernel when neither stage has a
-// section ("Bypass": 4 frames 53 against 55 ns, 8 frames 103 against 92 ns;
-// the blocks' passes then are only gains, clamps and the meters).
+// Calls shorter than these run in the frame kernel (Schedule::Auto): up to
+// kUnrolledFramesBelow where both stages run unrolled with sections to run,
+// else up to kFewFramesBelow; longer calls run in blocks, whose tiles pay for
+// their fixed cost per call and stage over more frames. The crossovers are
+// where engineSchedule (crestline_bench) measures the two even.
 constexpr size_t kUnrolledFramesBelow = 128;
 constexpr size_t kFewFramesBelow = 6;
 
@@ -153,41 +143,29 @@ void Engine::updateSettings(const Settings& s) {
   inputGain_ = roundToFloat(std::exp(s.inputGain * kDecibelToNeper));
   outputGain_ = roundToFloat(std::exp(s.outputGain * kDecibelToNeper));
   hardClip_ = s.hardClip;
-  if (legacy_) {
-    prepareFrames<true>();
-  } else {
-    prepareFrames<false>();
-  }
+  VisitClass(legacy_, [&](auto c) { prepareFrames<decltype(c)>(); });
   applied_ = s;
   configured_ = true;
 }
 
-template <bool Legacy>
+template <class Class>
 void Engine::run(const float* in0, const float* in1, float* out0, float* out1, size_t n) {
-  const __m128d inputGain = _mm_set1_pd(inputGain_);
-  const __m128d outputGain = _mm_set1_pd(outputGain_);
-  const bool hardClip = hardClip_;
+  FrameEnd<Class> end(_mm_set1_pd(inputGain_), _mm_set1_pd(outputGain_), hardClip_, peaks_);
   Stage& stage1 = stages_[0];
   Stage& stage2 = stages_[1];
-  std::array<float, kMeters> peaks = peaks_;
   for (size_t i = 0; i < n; ++i) {
-    const __m128d x = frameInput(in0, in1, i, inputGain);
-    const __m128d s1 = stage1.Run<Legacy>(x);
-    const __m128d s2 = stage2.Run<Legacy>(s1);
-    if constexpr (!Legacy) updatePeaks(peaks, x, s1, s2);
-    frameOutput(out0, out1, i, s2, hardClip, outputGain);
+    const __m128d x = end.input(in0, in1, i);
+    const __m128d s1 = stage1.Run<Class>(x);
+    end.output(out0, out1, i, x, s1, stage2.Run<Class>(s1));
   }
-  peaks_ = peaks;
+  end.store(peaks_);
 }
 
-template <bool Legacy>
+template <class Class>
 void Engine::runPipelined(const float* in0, const float* in1, float* out0, float* out1, size_t n) {
-  const __m128d inputGain = _mm_set1_pd(inputGain_);
-  const __m128d outputGain = _mm_set1_pd(outputGain_);
-  const bool hardClip = hardClip_;
+  FrameEnd<Class> end(_mm_set1_pd(inputGain_), _mm_set1_pd(outputGain_), hardClip_, peaks_);
   const dsp::CascadeKernels& kernels = *kernels_;
-  std::array<float, kMeters> peaks = peaks_;
-  Stream<Legacy> first(stages_[0]), second(stages_[1]);
+  Stream<Class> first(stages_[0]), second(stages_[1]);
   // By frame modulo kRing: stage 1 input (after the input gain) and output.
   __m128d xs[kRing], s1s[kRing];
   size_t done = 0;      // frames finished
@@ -200,15 +178,13 @@ void Engine::runPipelined(const float* in0, const float* in1, float* out0, float
   };
   auto stage2Output = [&] {
     // Stage 2 outputs come in frame order: this is frame done.
-    if constexpr (!Legacy) updatePeaks(peaks, xs[frame % kRing], s1s[frame % kRing], v);
-    frameOutput(out0, out1, frame, v, hardClip, outputGain);
+    end.output(out0, out1, frame, xs[frame % kRing], s1s[frame % kRing], v);
     ++done;
   };
   while (!(first.complete(n) && second.complete(n))) {
     const bool go1 = first.frame < n && first.frame < done + kRing;
     const bool go2 = second.frame < n && (second.sub != 0 || second.frame < emitted1);
-    if (go1 && first.sub == 0)
-      xs[first.frame % kRing] = frameInput(in0, in1, first.frame, inputGain);
+    if (go1 && first.sub == 0) xs[first.frame % kRing] = end.input(in0, in1, first.frame);
     if (go1 && go2 && first.canPair() && second.canPair()) {
       dsp::CascadePair p = first.prepare(xs);
       dsp::CascadePair q = second.prepare(s1s);
@@ -227,19 +203,17 @@ void Engine::runPipelined(const float* in0, const float* in1, float* out0, float
       break;  // not reached: every state above has a next step
     }
   }
-  peaks_ = peaks;
+  end.store(peaks_);
 }
 
-template <bool Legacy>
+template <class Class>
 bool Engine::pipelinePays() {
-  using Ops = FilterOps<Legacy>;
-  return Ops::order(stages_[0].upFilter<Legacy>()) > 0 &&
-         Ops::order(stages_[1].upFilter<Legacy>()) > 0;
+  return Class::order(stages_[0].upFilter<Class>()) > 0 &&
+         Class::order(stages_[1].upFilter<Class>()) > 0;
 }
 
-template <bool Legacy>
+template <class Class>
 void Engine::prepareFrames() {
-  using Ops = FilterOps<Legacy>;
   frameJob_.inputGain = _mm_set1_pd(inputGain_);
   frameJob_.outputGain = _mm_set1_pd(outputGain_);
   frameJob_.hardClip = hardClip_;
@@ -250,15 +224,16 @@ void Engine::prepareFrames() {
   // anything else (which the settings never make) runs elsewhere.
   bool fits = true;
   for (size_t k = 0; k < stages_.size(); ++k) {
-    auto& up = stages_[k].upFilter<Legacy>();
-    auto& down = stages_[k].downFilter<Legacy>();
-    fits = fits && Ops::unitGain(up) && Ops::unitGain(down) && Ops::order(up) == Ops::order(down) &&
-           stages_[k].factor() >= 1 && stages_[k].factor() <= kMaxFrameFactor;
-    frameJob_.stages[k] = {Ops::sections(up), Ops::sections(down), stages_[k].factor(),
-                           Ops::order(up), stages_[k].factorLanes()};
+    auto& up = stages_[k].upFilter<Class>();
+    auto& down = stages_[k].downFilter<Class>();
+    fits = fits && Class::unitGain(up) && Class::unitGain(down) &&
+           Class::order(up) == Class::order(down) && stages_[k].factor() >= 1 &&
+           stages_[k].factor() <= kMaxFrameFactor;
+    frameJob_.stages[k] = {Class::sections(up), Class::sections(down), stages_[k].factor(),
+                           Class::order(up), stages_[k].factorLanes()};
   }
   const FrameKernelChoice choice =
-      SelectFrameKernel(Legacy, frameJob_.stages[0].order, frameJob_.stages[0].factor,
+      SelectFrameKernel(legacy_, frameJob_.stages[0].order, frameJob_.stages[0].factor,
                         frameJob_.stages[1].order, avx2_);
   frameKernel_ = fits ? choice.run : nullptr;
   if (frameKernel_ == nullptr) {
@@ -274,7 +249,8 @@ void Engine::prepareFrames() {
 void Engine::processChanged(const Settings& settings, const float* in0, const float* in1,
                             float* out0, float* out1, size_t n) {
   if (!configured_ || !(settings == applied_)) updateSettings(settings);
-  for (size_t k = 0; k < kSettingsWords; ++k) appliedBits_[k] = settingsWord(settings, k);
+  std::memcpy(appliedBits_, &settings, sizeof(appliedBits_));
+  appliedTail_ = settingsTail(settings);
   appliedValid_ = settings == settings;
   if (n < frameCallsBelow_) {
     frameKernel_(frameJob_, in0, in1, out0, out1, n);
@@ -287,26 +263,18 @@ void Engine::processOther(const float* in0, const float* in1, float* out0, float
   const bool overlapped = schedule_ == Schedule::Overlapped ||
                           (frameKernel_ == nullptr && (schedule_ == Schedule::Frames ||
                                                        (schedule_ == Schedule::Auto && n < 2)));
-  if (!overlapped) {
-    const ChainSettings chain{inputGain_, outputGain_, hardClip_};
-    if (legacy_) {
-      RunChainInBlocks<true>(stages_, chain, in0, in1, out0, out1, n, peaks_, *kernels_, *scratch_);
+  VisitClass(legacy_, [&](auto c) {
+    using Class = decltype(c);
+    if (!overlapped) {
+      RunChainInBlocks<Class>(stages_, {inputGain_, outputGain_, hardClip_}, in0, in1, out0, out1,
+                              n, peaks_, *kernels_, *scratch_);
+    } else if (pipelinePays<Class>()) {
+      runPipelined<Class>(in0, in1, out0, out1, n);
     } else {
-      RunChainInBlocks<false>(stages_, chain, in0, in1, out0, out1, n, peaks_, *kernels_,
-                              *scratch_);
+      run<Class>(in0, in1, out0, out1, n);
     }
-  } else if (legacy_) {
-    if (pipelinePays<true>()) {
-      runPipelined<true>(in0, in1, out0, out1, n);
-    } else {
-      run<true>(in0, in1, out0, out1, n);
-    }
-  } else if (pipelinePays<false>()) {
-    runPipelined<false>(in0, in1, out0, out1, n);
-  } else {
-    run<false>(in0, in1, out0, out1, n);
-  }
-  if (!legacy_) PeakLanes(peaks_).publishTo(meters_);
+    typename Class::Peaks(peaks_).publishTo(meters_);
+  });
 }
 
 }  // namespace kestrel::crestline

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "crestline/engine/frame_kernel.h"
@@ -67,25 +68,32 @@ class alignas(64) Engine {
  private:
   // Applies settings that differ from the last applied (or the first).
   void updateSettings(const Settings& settings);
-  // The settings record as 16-byte words: the whole ones, then the last 8
-  // bytes (zero-extended) when the size is not a multiple of 16.
-  static constexpr size_t kSettingsWords = (sizeof(Settings) + 15) / 16;
-  static_assert(sizeof(Settings) % 8 == 0, "the last word is loaded as 8 bytes");
-  static __m128i settingsWord(const Settings& settings, size_t k) {
-    const auto* p =
-        reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&settings) + 16 * k);
-    return 16 * (k + 1) <= sizeof(Settings) ? _mm_loadu_si128(p) : _mm_loadl_epi64(p);
+  // The settings record as whole 16-byte words and, when its size is not a
+  // multiple of 16, the 8 bytes after them.
+  static constexpr size_t kSettingsWords = sizeof(Settings) / 16;
+  static constexpr bool kSettingsTail = sizeof(Settings) % 16 != 0;
+  static_assert(sizeof(Settings) % 8 == 0 && kSettingsWords > 0);
+  static const char* settingsBytes(const Settings& settings) {
+    return reinterpret_cast<const char*>(&settings);
+  }
+  static uint64_t settingsTail(const Settings& settings) {
+    uint64_t tail = 0;
+    if constexpr (kSettingsTail)
+      std::memcpy(&tail, settingsBytes(settings) + 16 * kSettingsWords, 8);
+    return tail;
   }
   // Whether settings has exactly the bits of the last applied settings, which
   // then compare equal (never while those held a NaN). The check runs on
-  // every call: the whole record in 16-byte compares, padding included (a
-  // record that differs only there takes processChanged once).
+  // every call: the whole record, padding included, in 16-byte compares (a
+  // record that differs only in its padding takes processChanged once).
   bool sameBits(const Settings& settings) const {
-    __m128i e = _mm_cmpeq_epi8(settingsWord(settings, 0), appliedBits_[0]);
+    const auto* p = reinterpret_cast<const __m128i*>(settingsBytes(settings));
+    __m128i e = _mm_cmpeq_epi8(_mm_loadu_si128(p), appliedBits_[0]);
     for (size_t k = 1; k < kSettingsWords; ++k) {
-      e = _mm_and_si128(e, _mm_cmpeq_epi8(settingsWord(settings, k), appliedBits_[k]));
+      e = _mm_and_si128(e, _mm_cmpeq_epi8(_mm_loadu_si128(p + k), appliedBits_[k]));
     }
-    return _mm_movemask_epi8(e) == 0xFFFF && appliedValid_;
+    return _mm_movemask_epi8(e) == 0xFFFF && settingsTail(settings) == appliedTail_ &&
+           appliedValid_;
   }
   // Process when the bits differ: applies the settings if they differ in
   // value, takes their bits for the next check and runs the call.
@@ -94,21 +102,22 @@ class alignas(64) Engine {
   // Process for calls the frame kernel does not run: blocks, or the
   // overlapped per-frame chain; then publishes the meters.
   void processOther(const float* in0, const float* in1, float* out0, float* out1, size_t frames);
-  // The per-frame chain over n frames, for the class given at compile time.
-  template <bool Legacy>
+  // The per-frame chain over n frames, for the class (engine_class.h) given
+  // at compile time.
+  template <class Class>
   void run(const float* in0, const float* in1, float* out0, float* out1, size_t n);
   // The same chain with the two stages overlapped: stage 1 runs ahead of
   // stage 2 by up to a few frames, so the up and down filters of both stages
   // are in flight together. Each filter sees the same input sequence as in
   // run, frames are finished (peaks, output) in order, and every filter has
   // taken all its sub-samples of the n frames when it returns.
-  template <bool Legacy>
+  template <class Class>
   void runPipelined(const float* in0, const float* in1, float* out0, float* out1, size_t n);
-  template <bool Legacy>
+  template <class Class>
   bool pipelinePays();
   // Chooses the frame kernel for the settings just applied, fills in what
   // its job keeps from call to call and the calls it runs.
-  template <bool Legacy>
+  template <class Class>
   void prepareFrames();
 
   double rate_;
@@ -118,9 +127,10 @@ class alignas(64) Engine {
   double outputGain_ = 0;
   bool hardClip_ = false;
   Settings applied_{};
-  // The words of applied_, and whether a call may match them (not before the
+  // The bits of applied_, and whether a call may match them (not before the
   // first settings, nor while applied_ holds a NaN).
   __m128i appliedBits_[kSettingsWords] = {};
+  uint64_t appliedTail_ = 0;
   bool appliedValid_ = false;
   alignas(16) std::array<float, kMeters> peaks_{};
   std::array<std::atomic<uint32_t>, kMeters> meters_{};

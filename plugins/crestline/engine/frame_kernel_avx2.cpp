@@ -10,10 +10,12 @@
 #include <iterator>
 #include <utility>
 
-#include "crestline/engine/clip.h"
+#include "crestline/engine/engine_class.h"
 #include "crestline/engine/frame.h"
 #include "crestline/engine/frame_kernel.h"
 #include "crestline/engine/stage.h"
+#include "crestline/engine/sub_samples.h"
+#include "dsp/filter/design/output_guard.h"
 
 #define KERNEL_INLINE inline __attribute__((always_inline))
 
@@ -72,7 +74,8 @@ struct TwoFilters {
 }  // namespace
 
 FrameKernel Avx2FrameKernel(bool legacy, int order1, int factor1, int order2) {
-  return legacy ? pick<true>(order1, factor1, order2) : pick<false>(order1, factor1, order2);
+  return legacy ? pick<LegacyClass>(order1, factor1, order2)
+                : pick<CurrentClass>(order1, factor1, order2);
 }
 
 }  // namespace kestrel::crestline

@@ -2,12 +2,13 @@
 // anonymous namespace of frame_kernel_baseline.cpp and frame_kernel_avx2.cpp,
 // each of which first defines TwoFilters: the up and the down filter's
 // values of one section in one register (AVX2) or two (SSE2), with add, sub,
-// mul, the bit operations and the comparisons lane by lane. Nothing here
-// includes a header: the including file brings them in, outside any target
-// region, so the helpers it inlines keep their baseline out-of-line copies
-// and no AVX instruction reaches other callers. Plain multiplies and adds in
-// the written order (no fused multiply-add), so every lane equals the
-// reference.
+// mul, the bit operations and the comparisons lane by lane. Each template
+// takes the class (engine_class.h): whether the filters guard their outputs,
+// and the frame end's meters. Nothing here includes a header: the including
+// file brings them in, outside any target region, so the helpers it inlines
+// keep their baseline out-of-line copies and no AVX instruction reaches
+// other callers. Plain multiplies and adds in the written order (no fused
+// multiply-add), so every lane equals the reference.
 
 // Calls f(std::integral_constant<int, i>) for i = N - 1 down to 0: the order
 // the cascade runs its second-order sections, with every index a constant so
@@ -48,39 +49,25 @@ KERNEL_INLINE __m128d firstOrder(const Coefficients& c, const Products& p, __m12
   return y;
 }
 
-KERNEL_INLINE __m128d magnitude(__m128d y) {
-  return _mm_andnot_pd(_mm_set1_pd(-0.0), y);
-}
-
-// The guard's lanes that keep their history: magnitude 10000 or less (not NaN).
-KERNEL_INLINE __m128d inRange(__m128d m) {
-  return _mm_cmple_pd(m, _mm_set1_pd(10000.0));
-}
-
-// The guard's result for lanes in range: below 1e-30 becomes 0.
-KERNEL_INLINE __m128d floorSmall(__m128d m, __m128d y) {
-  return _mm_andnot_pd(_mm_cmplt_pd(m, _mm_set1_pd(1e-30)), y);
-}
-
-// The output guard of a filter with history: per channel, below 1e-30 in
-// magnitude gives 0; above 10000 (or NaN) gives 0 and clear(keep) clears the
-// filter's history in the lanes keep leaves out. The clearing path is rare.
+// The output guard of a filter with history (dsp/filter/design/output_guard.h),
+// with clear(keep) clearing the filter's history in the lanes keep leaves
+// out. The clearing path is rare.
 template <class Clear>
 KERNEL_INLINE __m128d guardOutput(__m128d y, Clear&& clear) {
-  const __m128d m = magnitude(y);
-  const __m128d keep = inRange(m);
+  const __m128d m = dsp::Magnitude(y);
+  const __m128d keep = dsp::GuardKeeps(m);
   if (__builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
     clear(keep);
     y = _mm_and_pd(y, keep);
   }
-  return floorSmall(m, y);
+  return dsp::GuardFloor(m, y);
 }
 
 // A stage whose filters have at most a few sections: the cascades unrolled,
 // both filters' histories in registers from load() to store().
 // Factor, when not 0, is the stage's factor at compile time (the loops over
 // the sub-samples unrolled); 0 takes it from the job.
-template <bool Legacy, int Order, int Factor = 0>
+template <class Class, int Order, int Factor = 0>
 class FixedStage {
  public:
   // Whether lead, step and drain pay: filters with history.
@@ -93,7 +80,8 @@ class FixedStage {
         factorLanes_(&s.factorLanes) {
     // After sub-sample 0 the up filter's input is the same every time, and
     // so are the first section's products with it.
-    if constexpr (kUsed > 0) constant_ = productsOf(up_[kPairs > 0 ? kPairs - 1 : 0], negTiny());
+    if constexpr (kUsed > 0)
+      constant_ = productsOf(up_[kPairs > 0 ? kPairs - 1 : 0], LaterUpInput());
   }
 
   // Reads both filters' histories, for frame, lead, step and drain (once
@@ -113,9 +101,8 @@ class FixedStage {
   // down filter's output for sub-sample 0. The up filter's sub-sample k runs
   // beside the down filter's sub-sample k - 1, whose input is ready by then.
   KERNEL_INLINE __m128d frame(__m128d x) {
-    const __m128d tiny = _mm_set1_pd(Stage::tiny());
-    const __m128d u = run(_mm_add_pd(_mm_mul_pd(x, *factorLanes_), tiny), upD0_, upD1_);
-    __m128d d = _mm_add_pd(clip(u), tiny);
+    const __m128d u = run(FirstUpInput(x, *factorLanes_), upD0_, upD1_);
+    __m128d d = FirstDownInput(u);
     // Filters without sections keep no history: the later sub-samples change
     // nothing.
     if constexpr (kUsed == 0) return guardClipped(d);
@@ -123,9 +110,9 @@ class FixedStage {
     __m128d next;
     const __m128d out = pairTick<true>(_mm_setzero_pd(), d, next);
     eachLaterSubSample([&](int k) __attribute__((always_inline)) {
-      if (k >= 2) pairTick<true>(_mm_setzero_pd(), _mm_sub_pd(clip(next), tiny), next);
+      if (k >= 2) pairTick<true>(_mm_setzero_pd(), LaterDownInput(next), next);
     });
-    run(_mm_sub_pd(clip(next), tiny), downD0_, downD1_);
+    run(LaterDownInput(next), downD0_, downD1_);
     return out;
   }
 
@@ -133,7 +120,7 @@ class FixedStage {
   static constexpr bool kOnce = true;
   // The stage for calls of several frames: one for every factor (the
   // unrolled loops pay little there for their code).
-  using Shared = FixedStage<Legacy, Order>;
+  using Shared = FixedStage<Class, Order>;
 
   // frame and store for a call of one frame, with the same sequence of
   // sub-samples per filter: all of the up filter's (its histories then
@@ -143,19 +130,18 @@ class FixedStage {
   // the range, the filter runs its frame again from its histories in memory
   // through lead or drain, whose guards clear them as they go.
   KERNEL_INLINE __m128d once(__m128d x) {
-    const __m128d tiny = _mm_set1_pd(Stage::tiny());
-    const __m128d in = _mm_add_pd(_mm_mul_pd(x, *factorLanes_), tiny);
+    const __m128d in = FirstUpInput(x, *factorLanes_);
     if constexpr (kUsed == 0) {
       const __m128d u = guard(in, upD0_, upD1_);
-      return guardClipped(_mm_add_pd(clip(u), tiny));
+      return guardClipped(FirstDownInput(u));
     } else {
       load(up_, upD0_, upD1_);
       __m128d keep = allLanes();
-      pending_[0] = _mm_add_pd(clip(runOnce<false>(in, upD0_, upD1_, keep)), tiny);
+      pending_[0] = FirstDownInput(runOnce<false>(in, upD0_, upD1_, keep));
       eachLaterSubSample([&](int k) __attribute__((always_inline)) {
-        pending_[k] = _mm_sub_pd(clip(runOnce<true>(negTiny(), upD0_, upD1_, keep)), tiny);
+        pending_[k] = LaterDownInput(runOnce<true>(LaterUpInput(), upD0_, upD1_, keep));
       });
-      if (!Legacy && __builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
+      if (Class::kGuarded && __builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
         reload(up_, upD0_, upD1_);
         factorLanes_ = opaque(factorLanes_);
         lead(opaque(x));
@@ -168,7 +154,7 @@ class FixedStage {
       eachLaterSubSample([&](int k) __attribute__((always_inline)) {
         runOnce<false>(pending_[k], downD0_, downD1_, keep);
       });
-      if (!Legacy && __builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
+      if (Class::kGuarded && __builtin_expect(_mm_movemask_pd(keep) != 3, 0)) {
         reload(down_, downD0_, downD1_);
         out = drain();
       }
@@ -185,12 +171,11 @@ class FixedStage {
   // frame by frame, and the down filter's inputs wait in pending_; with the
   // two a frame apart, neither waits for the other.
   KERNEL_INLINE void lead(__m128d x) {
-    const __m128d tiny = _mm_set1_pd(Stage::tiny());
-    __m128d u = run(_mm_add_pd(_mm_mul_pd(x, *factorLanes_), tiny), upD0_, upD1_);
-    pending_[0] = _mm_add_pd(clip(u), tiny);
+    __m128d u = run(FirstUpInput(x, *factorLanes_), upD0_, upD1_);
+    pending_[0] = FirstDownInput(u);
     eachLaterSubSample([&](int k) __attribute__((always_inline)) {
       u = runConstant();
-      pending_[k] = _mm_sub_pd(clip(u), tiny);
+      pending_[k] = LaterDownInput(u);
     });
   }
 
@@ -220,14 +205,12 @@ class FixedStage {
   }
 
   KERNEL_INLINE __m128d step(__m128d x) {
-    const __m128d tiny = _mm_set1_pd(Stage::tiny());
     __m128d u;
-    const __m128d out =
-        tick(TwoFilters::join(_mm_add_pd(_mm_mul_pd(x, *factorLanes_), tiny), pending_[0]), u);
-    pending_[0] = _mm_add_pd(clip(u), tiny);
+    const __m128d out = tick(TwoFilters::join(FirstUpInput(x, *factorLanes_), pending_[0]), u);
+    pending_[0] = FirstDownInput(u);
     eachLaterSubSample([&](int k) __attribute__((always_inline)) {
-      tick(TwoFilters::join(negTiny(), pending_[k]), u);
-      pending_[k] = _mm_sub_pd(clip(u), tiny);
+      tick(TwoFilters::join(LaterUpInput(), pending_[k]), u);
+      pending_[k] = LaterDownInput(u);
     });
     return out;
   }
@@ -246,7 +229,6 @@ class FixedStage {
   static constexpr int kSlots = kUsed > 0 ? kUsed : 1;
   using Histories = __m128d[kSlots];
 
-  static KERNEL_INLINE __m128d negTiny() { return _mm_set1_pd(-Stage::tiny()); }
   static KERNEL_INLINE __m128d allLanes() { return _mm_castsi128_pd(_mm_set1_epi64x(-1)); }
 
   static KERNEL_INLINE void load(const dsp::StereoSection* f, Histories& d0, Histories& d1) {
@@ -276,15 +258,15 @@ class FixedStage {
     });
   }
 
-  // The guard of a filter without sections on clip(v) ± tiny, v out of a
-  // guard: v is finite and at most 10000 in magnitude, so the clamp's
-  // result is at most a rounding or two above 1 in magnitude in any rounding
-  // mode and the range check always passes.
+  // The guard of a filter without sections on clip(v) ± kTiny, v out of a
+  // guard: v is finite and at most the guard's ceiling in magnitude, so the
+  // clamp's result is at most a rounding or two above 1 in magnitude in any
+  // rounding mode and the range check always passes.
   static KERNEL_INLINE __m128d guardClipped(__m128d y) {
-    if constexpr (Legacy) {
-      return y;
+    if constexpr (Class::kGuarded) {
+      return dsp::GuardFloor(dsp::Magnitude(y), y);
     } else {
-      return floorSmall(magnitude(y), y);
+      return y;
     }
   }
 
@@ -340,17 +322,17 @@ class FixedStage {
       const Products p = Constant && kPairs == 0 ? constant_ : productsOf(c[kPairs], x);
       x = firstOrder(c[kPairs], p, d0[kPairs]);
     }
-    if constexpr (Legacy || kUsed == 0) {
+    if constexpr (!Class::kGuarded || kUsed == 0) {
       return guard(x, d0, d1);
     } else {
-      const __m128d m = magnitude(x);
-      keep = _mm_and_pd(keep, inRange(m));
-      return floorSmall(m, x);
+      const __m128d m = dsp::Magnitude(x);
+      keep = _mm_and_pd(keep, dsp::GuardKeeps(m));
+      return dsp::GuardFloor(m, x);
     }
   }
 
-  // The up filter's constant-input sub-sample (negTiny(), whose first-section
-  // products are constant_).
+  // The up filter's constant-input sub-sample (LaterUpInput(), whose
+  // first-section products are constant_).
   KERNEL_INLINE __m128d runConstant() {
     const dsp::StereoSection* c = design();
     __m128d u = _mm_setzero_pd();
@@ -365,7 +347,7 @@ class FixedStage {
     return guard(u, upD0_, upD1_);
   }
 
-  // A sub-sample of the up filter on x (Constant: on negTiny(), x unused)
+  // A sub-sample of the up filter on x (Constant: on LaterUpInput(), x unused)
   // and one of the down filter on d, section by section together. Returns
   // the down output; the up output goes to up.
   template <bool Constant>
@@ -405,9 +387,9 @@ class FixedStage {
       both0_[kPairs] = T::sub(T::mul(x, c.b1), T::mul(c.a1, y));
       x = y;
     }
-    if constexpr (!Legacy) {
+    if constexpr (Class::kGuarded) {
       const T m = T::magnitude(x);
-      const T keep = T::atMost(m, 10000.0);
+      const T keep = T::atMost(m, dsp::kGuardCeiling);
       if (__builtin_expect(!T::all(keep), 0)) {
         eachSection([&](auto i) __attribute__((always_inline)) {
           both0_[i] = T::bitAnd(both0_[i], keep);
@@ -415,20 +397,19 @@ class FixedStage {
         });
         x = T::bitAnd(x, keep);
       }
-      x = T::bitAndNot(T::below(m, 1e-30), x);
+      x = T::bitAndNot(T::below(m, dsp::kGuardFloor), x);
     }
     up = T::up(x);
     return T::down(x);
   }
 
   KERNEL_INLINE __m128d guard(__m128d y, Histories& d0, Histories& d1) {
-    if constexpr (Legacy) {
+    if constexpr (!Class::kGuarded) {
       return y;
     } else {
       if constexpr (kUsed == 0) {
         // Nothing to clear: the whole guard as masks.
-        const __m128d m = magnitude(y);
-        return _mm_and_pd(floorSmall(m, y), inRange(m));
+        return dsp::GuardWithoutHistory(y);
       } else {
         return guardOutput(
             y, [&](__m128d keep) __attribute__((always_inline)) {
@@ -464,7 +445,7 @@ class FixedStage {
 // A stage of any order: the cascades loop over the sections in memory, the
 // up filter's sub-sample k + 1 in lockstep with the down filter's
 // sub-sample k.
-template <bool Legacy>
+template <class Class>
 class LoopStage {
  public:
   static constexpr bool kLags = false;
@@ -485,16 +466,15 @@ class LoopStage {
         factor_(s.factor),
         factorLanes_(s.factorLanes) {
     const int first = odd_ && pairs_ == 0 ? 0 : pairs_ - 1;
-    constant_ = productsOf(up_[first], _mm_set1_pd(-Stage::tiny()));
+    constant_ = productsOf(up_[first], LaterUpInput());
   }
 
   KERNEL_INLINE void load() {}
   KERNEL_INLINE void store() {}
 
   KERNEL_INLINE __m128d frame(__m128d x) {
-    const __m128d tiny = _mm_set1_pd(Stage::tiny());
-    __m128d u = guard(up_, cascade(up_, _mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny)));
-    __m128d d = _mm_add_pd(clip(u), tiny);
+    __m128d u = guard(up_, cascade(up_, FirstUpInput(x, factorLanes_)));
+    __m128d d = FirstDownInput(u);
     if (factor_ == 1) return guard(down_, cascade(down_, d));
     __m128d out = d;
     for (int k = 1; k < factor_; ++k) {
@@ -502,7 +482,7 @@ class LoopStage {
       u = guard(up_, u);
       d = guard(down_, d);
       if (k == 1) out = d;
-      d = _mm_sub_pd(clip(u), tiny);
+      d = LaterDownInput(u);
     }
     guard(down_, cascade(down_, d));
     return out;
@@ -545,7 +525,7 @@ class LoopStage {
   }
 
   KERNEL_INLINE __m128d guard(dsp::StereoSection* s, __m128d y) const {
-    if constexpr (Legacy) {
+    if constexpr (!Class::kGuarded) {
       return y;
     } else {
       return guardOutput(
@@ -567,30 +547,26 @@ class LoopStage {
   Products constant_;
 };
 
-template <bool Legacy, class First, class Second>
+template <class Class, class First, class Second>
 KERNEL_INLINE void runChain(const FrameJob& job, const float* in0, const float* in1, float* out0,
                             float* out1, size_t n) {
   First first(job.stages[0]);
   Second second(job.stages[1]);
   first.load();
   second.load();
-  const __m128d inputGain = job.inputGain;
-  const __m128d outputGain = job.outputGain;
-  PeakLanes peaks(*job.peaks);
-  // Frame i's second stage, peaks and output, after its first stage.
+  FrameEnd<Class> end(job.inputGain, job.outputGain, job.hardClip, *job.peaks);
+  // Frame i's second stage and end, after its first stage.
   const auto finish = [&](size_t i, __m128d x, __m128d s1) __attribute__((always_inline)) {
-    const __m128d s2 = second.frame(s1);
-    if constexpr (!Legacy) peaks.update(x, s1, s2);
-    frameOutput(out0, out1, i, s2, job.hardClip, outputGain);
+    end.output(out0, out1, i, x, s1, second.frame(s1));
   };
   bool lagged = false;
   if constexpr (First::kLags) lagged = n > 1;
   if (lagged) {
-    __m128d x = frameInput(in0, in1, 0, inputGain);
+    __m128d x = end.input(in0, in1, 0);
     first.lead(x);
     first.pack();
     for (size_t i = 1; i < n; ++i) {
-      const __m128d next = frameInput(in0, in1, i, inputGain);
+      const __m128d next = end.input(in0, in1, i);
       finish(i - 1, x, first.step(next));
       x = next;
     }
@@ -598,46 +574,42 @@ KERNEL_INLINE void runChain(const FrameJob& job, const float* in0, const float* 
     finish(n - 1, x, first.drain());
   } else {
     for (size_t i = 0; i < n; ++i) {
-      const __m128d x = frameInput(in0, in1, i, inputGain);
+      const __m128d x = end.input(in0, in1, i);
       finish(i, x, first.frame(x));
     }
   }
   first.store();
   second.store();
-  if constexpr (!Legacy) peaks.publish(*job.peaks, *job.meters);
+  end.publish(*job.peaks, *job.meters);
 }
 
 // A call of one frame with both stages unrolled: the histories in
 // registers and no branch per guard in the common case (FixedStage::once).
-template <bool Legacy, class First, class Second>
+template <class Class, class First, class Second>
 KERNEL_INLINE void runOneFrame(const FrameJob& job, const float* in0, const float* in1, float* out0,
                                float* out1) {
   First first(job.stages[0]);
   Second second(job.stages[1]);
-  const __m128d x = frameInput(in0, in1, 0, job.inputGain);
+  FrameEnd<Class> end(job.inputGain, job.outputGain, job.hardClip, *job.peaks);
+  const __m128d x = end.input(in0, in1, 0);
   const __m128d s1 = first.once(x);
-  const __m128d s2 = second.once(s1);
-  if constexpr (!Legacy) {
-    PeakLanes peaks(*job.peaks);
-    peaks.update(x, s1, s2);
-    peaks.publish(*job.peaks, *job.meters);
-  }
-  frameOutput(out0, out1, 0, s2, job.hardClip, job.outputGain);
+  end.output(out0, out1, 0, x, s1, second.once(s1));
+  end.publish(*job.peaks, *job.meters);
 }
 
-template <bool Legacy, class First, class Second>
+template <class Class, class First, class Second>
 __attribute__((noinline)) void frames(const FrameJob& job, const float* in0, const float* in1,
                                       float* out0, float* out1, size_t n) {
-  runChain<Legacy, First, Second>(job, in0, in1, out0, out1, n);
+  runChain<Class, First, Second>(job, in0, in1, out0, out1, n);
 }
 
-template <bool Legacy, class First, class Second>
+template <class Class, class First, class Second>
 void chain(const FrameJob& job, const float* in0, const float* in1, float* out0, float* out1,
            size_t n) {
   if constexpr (First::kOnce && Second::kOnce) {
-    if (n == 1) return runOneFrame<Legacy, First, Second>(job, in0, in1, out0, out1);
+    if (n == 1) return runOneFrame<Class, First, Second>(job, in0, in1, out0, out1);
   }
-  frames<Legacy, typename First::Shared, Second>(job, in0, in1, out0, out1, n);
+  frames<Class, typename First::Shared, Second>(job, in0, in1, out0, out1, n);
 }
 
 constexpr int kFixedOrders = kUnrolledStageOrders;
@@ -649,7 +621,7 @@ constexpr int kFixedOrders = kUnrolledStageOrders;
 constexpr int kFixedFactors[] = {2, 4};
 constexpr int kFactorKinds = 1 + int(std::size(kFixedFactors));
 
-template <bool Legacy>
+template <class Class>
 struct KernelTable {
   // [stage 1 order, or kFixedOrders for the loop][stage 1 factor: kFixedFactors[f - 1], or any
   // other for 0][stage 2: order 0, loop]; a factor of its own (f > 0) only where a one-frame
@@ -657,27 +629,27 @@ struct KernelTable {
   FrameKernel k[kFixedOrders + 1][kFactorKinds][2];
   constexpr KernelTable() : k{} {
     [&]<int... O>(std::integer_sequence<int, O...>) {
-      ((k[O][0][0] = &chain<Legacy, FixedStage<Legacy, O>, FixedStage<Legacy, 0>>,
-        k[O][0][1] = &chain<Legacy, FixedStage<Legacy, O>, LoopStage<Legacy>>),
+      ((k[O][0][0] = &chain<Class, FixedStage<Class, O>, FixedStage<Class, 0>>,
+        k[O][0][1] = &chain<Class, FixedStage<Class, O>, LoopStage<Class>>),
        ...);
     }
     (std::make_integer_sequence<int, kFixedOrders>{});
     [&]<int... O>(std::integer_sequence<int, O...>) {
       ((k[O + 1][1][0] =
-            &chain<Legacy, FixedStage<Legacy, O + 1, kFixedFactors[0]>, FixedStage<Legacy, 0>>,
+            &chain<Class, FixedStage<Class, O + 1, kFixedFactors[0]>, FixedStage<Class, 0>>,
         k[O + 1][2][0] =
-            &chain<Legacy, FixedStage<Legacy, O + 1, kFixedFactors[1]>, FixedStage<Legacy, 0>>),
+            &chain<Class, FixedStage<Class, O + 1, kFixedFactors[1]>, FixedStage<Class, 0>>),
        ...);
     }
     (std::make_integer_sequence<int, kFixedOrders - 1>{});
-    k[kFixedOrders][0][0] = &chain<Legacy, LoopStage<Legacy>, FixedStage<Legacy, 0>>;
-    k[kFixedOrders][0][1] = &chain<Legacy, LoopStage<Legacy>, LoopStage<Legacy>>;
+    k[kFixedOrders][0][0] = &chain<Class, LoopStage<Class>, FixedStage<Class, 0>>;
+    k[kFixedOrders][0][1] = &chain<Class, LoopStage<Class>, LoopStage<Class>>;
   }
 };
 
-template <bool Legacy>
+template <class Class>
 FrameKernel pick(int order1, int factor1, int order2) {
-  static constexpr KernelTable<Legacy> table;
+  static constexpr KernelTable<Class> table;
   const int o = order1 < kFixedOrders ? order1 : kFixedOrders;
   int f = 0;
   // Order 0 has no sub-samples to unroll.

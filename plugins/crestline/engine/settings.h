@@ -1,6 +1,8 @@
 // What the engine is asked to run for one block, in plain typed values; the
-// processor makes it from the nine controls with the shared quantiser
-// (crestline/quantize.h).
+// processor makes it from the parameters, each value mapped by the shared
+// quantiser (crestline/quantize.h) and put here by its row of the parameter
+// table (crestline/tables.h). The engine compares whole records, so a member
+// added here needs no other edit in the engine but its use.
 #pragma once
 
 #include <array>

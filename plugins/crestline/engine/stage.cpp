@@ -22,14 +22,13 @@ void Stage::Configure(int factor, int order, double width, double rate) {
   cutoff = std::max(cutoff, 1e-10);
   if (legacy_) {
     cutoff = std::min(cutoff, kLegacyMaxCutoff);
-    oldUp_.configure(order, cutoff, kLegacyRate);
-    oldDown_.configure(order, cutoff, kLegacyRate);
+    for (stereoLegacyLowPass& f : legacyFilters_) f.configure(order, cutoff, kLegacyRate);
     return;
   }
-  up_.Clear();
-  down_.Clear();
-  up_.Configure(order, false, cutoff, rate);
-  down_.Configure(order, false, cutoff, rate);
+  for (dsp::StereoButterworthCut& f : filters_) {
+    f.Clear();
+    f.Configure(order, false, cutoff, rate);
+  }
 }
 
 }  // namespace kestrel::crestline

@@ -9,9 +9,10 @@
 
 #include <array>
 #include <cstddef>
+#include <type_traits>
 
-#include "crestline/engine/clip.h"
 #include "crestline/engine/legacy_lowpass_stereo.h"
+#include "crestline/engine/sub_samples.h"
 #include "dsp/filter/design/butterworth_cut_stereo.h"
 #include "dsp/filter/design/stereo_cascade.h"
 
@@ -41,16 +42,11 @@ class Stage {
   // the legacy filters do so only when their design changes.
   void Configure(int factor, int order, double width, double rate);
 
-  // One host-rate sample of both channels, for a stage whose class is known
-  // to the caller: Legacy must equal legacy().
-  template <bool Legacy>
+  // One host-rate sample of both channels, for a stage whose class
+  // (engine_class.h) is known to the caller: Class must be legacy()'s.
+  template <class Class>
   __m128d Run(__m128d x) {
-    if constexpr (Legacy) {
-      return oversample<stereoLegacyLowPass, &stereoLegacyLowPass::samplePair>(oldUp_, oldDown_, x);
-    } else {
-      return oversample<dsp::StereoButterworthCut, &dsp::StereoButterworthCut::ProcessPair>(
-          up_, down_, x);
-    }
+    return oversample<Class>(upFilter<Class>(), downFilter<Class>(), x);
   }
 
   // The stage over n host-rate frames of both channels, in[i] to out[i] (the
@@ -61,31 +57,22 @@ class Stage {
   // tiles of up to kTileSamples sub-samples and the up filter runs on tile t
   // while the down filter runs on tile t - 1. When an output guard trips,
   // the run or tile pair is run again sample by sample from its start.
-  template <bool Legacy>
+  template <class Class>
   void RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::CascadeKernels& kernels,
                 StageScratch& scratch);
 
-  // The class's up and down filters (Legacy must equal legacy()), for the
-  // engine's pipelined frame loop, which runs the same per-filter sequence
-  // as Run. The two share one design.
-  template <bool Legacy>
-  auto& upFilter() {
-    if constexpr (Legacy) {
-      return oldUp_;
-    } else {
-      return up_;
-    }
+  // The class's up and down filters (Class must be legacy()'s), for the
+  // schedules that run the filters themselves with the same per-filter
+  // sequence as Run. The two share one design.
+  template <class Class>
+  typename Class::Filter& upFilter() {
+    return filters<typename Class::Filter>()[0];
   }
-  template <bool Legacy>
-  auto& downFilter() {
-    if constexpr (Legacy) {
-      return oldDown_;
-    } else {
-      return down_;
-    }
+  template <class Class>
+  typename Class::Filter& downFilter() {
+    return filters<typename Class::Filter>()[1];
   }
   __m128d factorLanes() const { return factorLanes_; }
-  static constexpr double tiny() { return kTiny; }
 
   bool legacy() const { return legacy_; }
   int factor() const { return factor_; }
@@ -93,35 +80,32 @@ class Stage {
   double width() const { return width_; }
 
  private:
-  // Keeps the filters out of subnormal numbers.
-  static constexpr double kTiny = 1e-34;
-
-  static void run(dsp::StereoButterworthCut& f, __m128d& x) { x = f.ProcessSample64(x); }
-  static void run(stereoLegacyLowPass& f, __m128d& x) { x = f.sample(x); }
-
-  // Sub-sample 0 carries x × factor, the others zero (each with its tiny
-  // offset). The up filter's sub-sample p + 1 does not depend on the down
-  // filter's sub-sample p, so the two run as a pair.
-  template <typename F, void (*Pair)(F&, __m128d&, F&, __m128d&)>
-  __m128d oversample(F& up, F& down, __m128d x) {
-    const __m128d tiny = _mm_set1_pd(kTiny);
-    const __m128d negTiny = _mm_set1_pd(-kTiny);
-    __m128d b = _mm_add_pd(_mm_mul_pd(x, factorLanes_), tiny);
-    run(up, b);
-    __m128d r = _mm_add_pd(clip(b), tiny);
-    if (factor_ <= 1) {
-      run(down, r);
-      return r;
+  // Both filters of one family: the current class's, or the legacy one's.
+  template <class Filter>
+  std::array<Filter, 2>& filters() {
+    if constexpr (std::is_same_v<Filter, dsp::StereoButterworthCut>) {
+      return filters_;
+    } else {
+      return legacyFilters_;
     }
-    __m128d e = negTiny;
-    Pair(down, r, up, e);
+  }
+
+  // Sub-sample 0 carries x × factor, the others zero (sub_samples.h). The up
+  // filter's sub-sample p + 1 does not depend on the down filter's
+  // sub-sample p, so the two run as a pair.
+  template <class Class>
+  __m128d oversample(typename Class::Filter& up, typename Class::Filter& down, __m128d x) {
+    __m128d b = Class::alone(up, FirstUpInput(x, factorLanes_));
+    __m128d r = FirstDownInput(b);
+    if (factor_ <= 1) return Class::alone(down, r);
+    __m128d e = LaterUpInput();
+    Class::pair(down, r, up, e);
     for (int phase = 2; phase < factor_; ++phase) {
-      __m128d d = _mm_sub_pd(clip(e), tiny);
-      e = negTiny;
-      Pair(down, d, up, e);
+      __m128d d = LaterDownInput(e);
+      e = LaterUpInput();
+      Class::pair(down, d, up, e);
     }
-    __m128d d = _mm_sub_pd(clip(e), tiny);
-    run(down, d);
+    Class::alone(down, LaterDownInput(e));
     return r;
   }
 
@@ -130,8 +114,8 @@ class Stage {
   int order_ = 0;
   double width_ = 0;
   __m128d factorLanes_ = _mm_setzero_pd();
-  dsp::StereoButterworthCut up_, down_;
-  stereoLegacyLowPass oldUp_, oldDown_;
+  std::array<dsp::StereoButterworthCut, 2> filters_;  // up, down
+  std::array<stereoLegacyLowPass, 2> legacyFilters_;
 };
 
 }  // namespace kestrel::crestline

@@ -1,27 +1,20 @@
 #include <algorithm>
 #include <utility>
 
-#include "crestline/engine/filter_ops.h"
+#include "crestline/engine/engine_class.h"
 #include "crestline/engine/stage.h"
 #include "crestline/engine/stage_stateless.h"
 #include "crestline/engine/stage_tile.h"
+#include "crestline/engine/sub_samples.h"
+#include "dsp/filter/design/output_guard.h"
 
 namespace kestrel::crestline {
 
 namespace {
 
-inline __m128d magnitude(__m128d y) {
-  return _mm_andnot_pd(_mm_set1_pd(-0.0), y);
-}
-
-// The lanes whose guard would clear history: magnitude above 10000, or NaN.
+// The lanes whose guard would clear history.
 inline __m128d tripped(__m128d y) {
-  return _mm_cmpnle_pd(magnitude(y), _mm_set1_pd(10000.0));
-}
-
-// The guard's result for lanes that did not trip: below 1e-30 becomes 0.
-inline __m128d floorSmall(__m128d y) {
-  return _mm_andnot_pd(_mm_cmplt_pd(magnitude(y), _mm_set1_pd(1e-30)), y);
+  return dsp::GuardTrips(dsp::Magnitude(y));
 }
 
 inline __m128d load2(const double* p) {
@@ -39,38 +32,34 @@ StageTileKernel StageTileKernelFor(const dsp::CascadeKernels& kernels) {
   return &kernels == avx ? RunStageTileAvx : nullptr;
 }
 
-template <bool Legacy>
+template <class Class>
 void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::CascadeKernels& kernels,
                      StageScratch& s) {
-  using Ops = FilterOps<Legacy>;
-  auto& up = upFilter<Legacy>();
-  auto& down = downFilter<Legacy>();
+  auto& up = upFilter<Class>();
+  auto& down = downFilter<Class>();
   const size_t f = static_cast<size_t>(factor_);
-  const __m128d tiny = _mm_set1_pd(kTiny);
-  const __m128d negTiny = _mm_set1_pd(-kTiny);
-  const int order = Ops::order(up);
-  if (StatelessStage<Legacy>::Applies(*this)) {
-    StatelessStage<Legacy>(*this).Visit([&](auto run) {
+  const int order = Class::order(up);
+  if (StatelessStage<Class>::Applies(*this)) {
+    StatelessStage<Class>(*this).Visit([&](auto run) {
       for (size_t i = 0; i < n; ++i) out[i] = run(in[i]);
     });
     return;
   }
   // Filters of unequal order (not made by Configure), or more sub-samples per
   // frame than a tile holds: frame by frame.
-  if (order == 0 || Ops::order(down) != order || f == 0 || f > StageScratch::kTileSamples) {
-    for (size_t i = 0; i < n; ++i) out[i] = Run<Legacy>(in[i]);
+  if (order == 0 || Class::order(down) != order || f == 0 || f > StageScratch::kTileSamples) {
+    for (size_t i = 0; i < n; ++i) out[i] = Run<Class>(in[i]);
     return;
   }
-  dsp::StereoSection* upSections = Ops::sections(up);
-  dsp::StereoSection* downSections = Ops::sections(down);
+  dsp::StereoSection* upSections = Class::sections(up);
+  dsp::StereoSection* downSections = Class::sections(down);
   const int used = (order + 1) / 2;
-  const bool unitGain = Ops::unitGain(up) && Ops::unitGain(down);
+  const bool unitGain = Class::unitGain(up) && Class::unitGain(down);
   const StageTileKernel fused = StageTileKernelFor(kernels);
   // Tiles of a quarter of the call, at most kTileSamples sub-samples: the
   // lag of a whole tile costs a fifth pass. With the fused kernel a tile of
-  // an eighth pays where that is still 64 sub-samples or more (order 64 at
-  // factor 16, 32 frames: 44.9 against 46.6 µs; shorter tiles lose to the
-  // passes' fixed cost).
+  // an eighth pays where that is still 64 sub-samples or more; shorter tiles
+  // lose to the passes' fixed cost.
   const size_t quarter = std::max<size_t>(1, (n + 3) / 4);
   const size_t eighth = std::max<size_t>(1, (n + 7) / 8);
   const size_t longest = std::max<size_t>(1, StageScratch::kTileSamples / f);
@@ -83,22 +72,20 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
   size_t lenB = 0;    // sub-samples of the down filter's tile (the previous one)
   size_t frameB = 0;  // its first frame
   auto upInput = [&](size_t frame, size_t sub) {
-    return sub == 0 ? _mm_add_pd(_mm_mul_pd(in[frame], factorLanes_), tiny) : negTiny;
+    return sub == 0 ? FirstUpInput(in[frame], factorLanes_) : LaterUpInput();
   };
   auto downInput = [&](__m128d u, size_t sub) {
-    const __m128d c = clip(u);
-    return sub == 0 ? _mm_add_pd(c, tiny) : _mm_sub_pd(c, tiny);
+    return sub == 0 ? FirstDownInput(u) : LaterDownInput(u);
   };
   // The gains as lanes: 1 × gain is the gain itself.
   const StageTileFilters filters{f,
-                                 kTiny,
                                  factorLanes_,
                                  unitGain,
-                                 Ops::gain(up, _mm_set1_pd(1.0)),
-                                 Ops::gain(down, _mm_set1_pd(1.0)),
-                                 Ops::kGuarded};
+                                 Class::gain(up, _mm_set1_pd(1.0)),
+                                 Class::gain(down, _mm_set1_pd(1.0)),
+                                 Class::kGuarded};
   const auto saveHistories = [&] {
-    if constexpr (Ops::kGuarded) {
+    if constexpr (Class::kGuarded) {
       for (int i = 0; i < used; ++i) {
         s.savedUp[2 * i] = upSections[i].d0;
         s.savedUp[2 * i + 1] = upSections[i].d1;
@@ -119,12 +106,9 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
   // history in registers. Up to kTileDeepGroupSections it can be one group
   // with some histories on the stack, without the lag of a whole tile that
   // two groups have, which a call pays for in a first and a last tile with
-  // one filter alone. Measured at factor 8, engine alone, current class:
-  // five and six sections are faster as one group at every length (512
-  // frames: 59.8 against 77.0 µs, 71.8 against 78.0); seven and eight are
-  // slower per sub-sample as one group and pay below about eight tiles of
-  // sub-samples ("Even More", eight sections: 32 frames 6.7 against 7.7 µs,
-  // 256 frames even, 512 frames 91.7 against 85.9 µs).
+  // one filter alone. Five and six sections are faster as one group at
+  // every call length; seven and eight are slower per sub-sample as one
+  // group and pay only below about eight tiles of sub-samples.
   constexpr int kAlwaysOneGroup = 6;
   const bool oneGroup = used <= kAlwaysOneGroup || (used <= dsp::kTileDeepGroupSections &&
                                                     n * f < 8 * StageScratch::kTileSamples);
@@ -167,7 +151,7 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
                               kRingMask,
                               out + downAt / f,
                               downAt % f});
-      if (Ops::kGuarded && bad) {
+      if (Class::kGuarded && bad) {
         // A guard tripped: again from the saved histories, sample by sample
         // with the guard acting where it trips. The ring entries the run
         // reads were all written before it or by it, before they are read.
@@ -175,11 +159,11 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
         for (size_t k = 0; k < len; ++k) {
           if (upLive) {
             const size_t u = upAt + k;
-            ring[u & kRingMask] = downInput(Ops::alone(up, upInput(u / f, u % f)), u % f);
+            ring[u & kRingMask] = downInput(Class::alone(up, upInput(u / f, u % f)), u % f);
           }
           if (downLive) {
             const size_t d = downAt + k;
-            const __m128d r = Ops::alone(down, ring[d & kRingMask]);
+            const __m128d r = Class::alone(down, ring[d & kRingMask]);
             if (d % f == 0) out[d / f] = r;
           }
         }
@@ -224,7 +208,7 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     if (from < len) {
       for (size_t frame = from / f, k = from; frame < framesA; ++frame) {
         _mm_store_pd(buf + 4 * k++, upInput(frameA + frame, 0));
-        for (size_t sub = 1; sub < f; ++sub) _mm_store_pd(buf + 4 * k++, negTiny);
+        for (size_t sub = 1; sub < f; ++sub) _mm_store_pd(buf + 4 * k++, LaterUpInput());
       }
       for (size_t k = std::max(lenA, from); k < len; ++k)
         _mm_store_pd(buf + 4 * k, _mm_setzero_pd());
@@ -233,8 +217,8 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
         _mm_store_pd(buf + 4 * k + 2, _mm_setzero_pd());
       if (!unitGain) {
         for (size_t k = from; k < len; ++k) {
-          _mm_store_pd(buf + 4 * k, Ops::gain(up, load2(buf + 4 * k)));
-          _mm_store_pd(buf + 4 * k + 2, Ops::gain(down, load2(buf + 4 * k + 2)));
+          _mm_store_pd(buf + 4 * k, Class::gain(up, load2(buf + 4 * k)));
+          _mm_store_pd(buf + 4 * k + 2, Class::gain(down, load2(buf + 4 * k + 2)));
         }
       }
       if (common > from) {
@@ -248,40 +232,40 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
         kernels.tile({upSections, a, b, order, buf + 4 * rest, len - rest});
       }
       __m128d trip = _mm_setzero_pd();
-      // The guard's zeroing of magnitudes below 1e-30 is left out here: the
-      // clamp maps them to 0 either way.
+      // The guard's zeroing of magnitudes below its floor is left out here:
+      // the clamp maps them to 0 either way.
       for (size_t k = from; k < lenA; k += f) {
         const __m128d y = load2(buf + 4 * k);
-        if constexpr (Ops::kGuarded) trip = _mm_or_pd(trip, tripped(y));
-        downNext[k] = _mm_add_pd(clip(y), tiny);
+        if constexpr (Class::kGuarded) trip = _mm_or_pd(trip, tripped(y));
+        downNext[k] = FirstDownInput(y);
         for (size_t sub = 1; sub < f; ++sub) {
           const __m128d e = load2(buf + 4 * (k + sub));
-          if constexpr (Ops::kGuarded) trip = _mm_or_pd(trip, tripped(e));
-          downNext[k + sub] = _mm_sub_pd(clip(e), tiny);
+          if constexpr (Class::kGuarded) trip = _mm_or_pd(trip, tripped(e));
+          downNext[k + sub] = LaterDownInput(e);
         }
       }
       for (size_t k = from, frame = frameB + from / f; k < lenB; k += f, ++frame) {
         const __m128d r = load2(buf + 4 * k + 2);
-        out[frame] = Ops::kGuarded ? floorSmall(r) : r;
-        if constexpr (Ops::kGuarded) {
+        out[frame] = Class::kGuarded ? dsp::GuardFloor(dsp::Magnitude(r), r) : r;
+        if constexpr (Class::kGuarded) {
           for (size_t sub = 0; sub < f; ++sub)
             trip = _mm_or_pd(trip, tripped(load2(buf + 4 * (k + sub) + 2)));
         }
       }
       bad = bad || _mm_movemask_pd(trip) != 0;
     }
-    if (Ops::kGuarded && bad) {
+    if (Class::kGuarded && bad) {
       // A guard tripped somewhere in the two tiles: from the saved histories,
       // sample by sample with the guard acting where it trips.
       restoreHistories();
       for (size_t frame = 0, k = 0; frame < framesA; ++frame) {
         for (size_t sub = 0; sub < f; ++sub, ++k) {
-          downNext[k] = downInput(Ops::alone(up, upInput(frameA + frame, sub)), sub);
+          downNext[k] = downInput(Class::alone(up, upInput(frameA + frame, sub)), sub);
         }
       }
       for (size_t k = 0, frame = frameB; k < lenB; k += f, ++frame) {
-        out[frame] = Ops::alone(down, downIn[k]);
-        for (size_t sub = 1; sub < f; ++sub) Ops::alone(down, downIn[k + sub]);
+        out[frame] = Class::alone(down, downIn[k]);
+        for (size_t sub = 1; sub < f; ++sub) Class::alone(down, downIn[k + sub]);
       }
     }
     std::swap(downIn, downNext);
@@ -290,9 +274,9 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
   }
 }
 
-template void Stage::RunBlock<false>(const __m128d*, __m128d*, size_t, const dsp::CascadeKernels&,
-                                     StageScratch&);
-template void Stage::RunBlock<true>(const __m128d*, __m128d*, size_t, const dsp::CascadeKernels&,
-                                    StageScratch&);
+template void Stage::RunBlock<CurrentClass>(const __m128d*, __m128d*, size_t,
+                                            const dsp::CascadeKernels&, StageScratch&);
+template void Stage::RunBlock<LegacyClass>(const __m128d*, __m128d*, size_t,
+                                           const dsp::CascadeKernels&, StageScratch&);
 
 }  // namespace kestrel::crestline

@@ -27,8 +27,8 @@ struct ChainSettings {
 };
 
 // Audio thread. Runs frames 0..n-1 of the two channels through the chain;
-// peaks (updated in the current class only) persist across calls.
-template <bool Legacy>
+// peaks (updated by a class that meters) persist across calls.
+template <class Class>
 void RunChainInBlocks(std::array<Stage, 2>& stages, const ChainSettings& settings, const float* in0,
                       const float* in1, float* out0, float* out1, size_t n,
                       std::array<float, 3>& peaks, const dsp::CascadeKernels& kernels,

@@ -6,28 +6,27 @@
 
 #include <emmintrin.h>
 
-#include "crestline/engine/clip.h"
-#include "crestline/engine/filter_ops.h"
+#include "crestline/engine/engine_class.h"
 #include "crestline/engine/stage.h"
+#include "crestline/engine/sub_samples.h"
+#include "dsp/filter/design/output_guard.h"
 
 namespace kestrel::crestline {
 
-template <bool Legacy>
+template <class Class>
 class StatelessStage {
-  using Ops = FilterOps<Legacy>;
-
  public:
-  // Whether the stage (of class Legacy) has no sections.
+  // Whether the stage (of class Class) has no sections.
   static bool Applies(Stage& stage) {
-    return Ops::order(stage.upFilter<Legacy>()) == 0 &&
-           Ops::order(stage.downFilter<Legacy>()) == 0 && stage.factor() > 0;
+    return Class::order(stage.upFilter<Class>()) == 0 &&
+           Class::order(stage.downFilter<Class>()) == 0 && stage.factor() > 0;
   }
 
   explicit StatelessStage(Stage& stage)
-      : up_(stage.upFilter<Legacy>()),
-        down_(stage.downFilter<Legacy>()),
+      : up_(stage.upFilter<Class>()),
+        down_(stage.downFilter<Class>()),
         factor_(stage.factorLanes()),
-        unitGain_(Ops::unitGain(up_) && Ops::unitGain(down_)) {}
+        unitGain_(Class::unitGain(up_) && Class::unitGain(down_)) {}
 
   // Calls body(run), run(x) giving the stage's output for input x, with the
   // choice between unit and other gains made once for the whole loop body.
@@ -43,28 +42,27 @@ class StatelessStage {
  private:
   template <bool UnitGain>
   __m128d run(__m128d x) const {
-    const __m128d tiny = _mm_set1_pd(Stage::tiny());
     if constexpr (UnitGain) {
-      const __m128d b = _mm_add_pd(_mm_mul_pd(x, factor_), tiny);
-      const __m128d r = _mm_add_pd(clip(Ops::kGuarded ? guard(b) : b), tiny);
-      return Ops::kGuarded ? guard(r) : r;
+      const __m128d b = FirstUpInput(x, factor_);
+      const __m128d r = FirstDownInput(guard(b));
+      return guard(r);
     } else {
-      const __m128d b = Ops::alone(up_, _mm_add_pd(_mm_mul_pd(x, factor_), tiny));
-      return Ops::alone(down_, _mm_add_pd(clip(b), tiny));
+      const __m128d b = Class::alone(up_, FirstUpInput(x, factor_));
+      return Class::alone(down_, FirstDownInput(b));
     }
   }
 
-  // The guard of a filter without history at unit gain: 0 below 1e-30,
-  // above 10000 and for NaN.
+  // The guard of a filter without history at unit gain.
   static __m128d guard(__m128d y) {
-    const __m128d m = _mm_andnot_pd(_mm_set1_pd(-0.0), y);
-    const __m128d keep =
-        _mm_and_pd(_mm_cmpge_pd(m, _mm_set1_pd(1e-30)), _mm_cmple_pd(m, _mm_set1_pd(10000.0)));
-    return _mm_and_pd(keep, y);
+    if constexpr (Class::kGuarded) {
+      return dsp::GuardWithoutHistory(y);
+    } else {
+      return y;
+    }
   }
 
-  typename Ops::Filter& up_;
-  typename Ops::Filter& down_;
+  typename Class::Filter& up_;
+  typename Class::Filter& down_;
   __m128d factor_;
   bool unitGain_;
 };

@@ -19,7 +19,6 @@ namespace kestrel::crestline {
 // What every run of one stage's filters shares.
 struct StageTileFilters {
   size_t factor;
-  double tiny;
   __m128d factorLanes;
   bool unitGain;  // else the filters' gains below are applied to their inputs
   __m128d upGain, downGain;
@@ -58,7 +57,7 @@ struct StageTile {
 };
 
 // Runs the tile; true when an output of a filter that takes samples would
-// trip its guard (magnitude above 10000, or NaN), in which case the caller
+// trip its guard (magnitude above dsp::kGuardCeiling, or NaN), in which case the caller
 // runs the tile again sample by sample.
 using StageTileKernel = bool (*)(const StageTile& tile);
 

@@ -1,12 +1,14 @@
 // The stage tile for AVX: compiled with -mavx only and reached only through
-// StageTileKernelFor when the processor has AVX. It calls no inline function
-// shared with the SSE2 code (the clamp and the guard tests are written here
-// again in this instruction set), so the linker cannot pick an AVX copy of
-// one for other callers.
+// StageTileKernelFor when the processor has AVX. The only inline functions
+// it shares with the SSE2 code are always inlined (the sub-sample inputs, the
+// clamp, the guard's pieces), so it leaves no AVX copy of one that the
+// linker could pick for other callers.
 #include <immintrin.h>
 
 #include "crestline/engine/stage_tile.h"
+#include "crestline/engine/sub_samples.h"
 #include "dsp/filter/design/cascade_tile.h"
+#include "dsp/filter/design/output_guard.h"
 #include "dsp/filter/design/tile_lanes_avx.h"
 
 namespace kestrel::crestline {
@@ -14,15 +16,6 @@ namespace kestrel::crestline {
 namespace {
 
 using dsp::tile::Lanes4;
-
-// 0.5 × (|1 + v| - |v - 1|): the stages' clamp.
-inline __m128d clamp(__m128d v) {
-  const __m128d sign = _mm_set1_pd(-0.0);
-  const __m128d one = _mm_set1_pd(1.0);
-  const __m128d above = _mm_andnot_pd(sign, _mm_add_pd(one, v));
-  const __m128d below = _mm_andnot_pd(sign, _mm_sub_pd(v, one));
-  return _mm_mul_pd(_mm_set1_pd(0.5), _mm_sub_pd(above, below));
-}
 
 // Where a filter's frames start in a run: the next frame's first sub-sample
 // and that frame's index (one compare per sample, no counter per sample).
@@ -51,15 +44,13 @@ struct TileSource {
         at(t.downAt),
         mask(t.mask),
         factor(t.filters.factorLanes),
-        tiny(_mm_set1_pd(t.filters.tiny)),
-        negTiny(_mm_set1_pd(-t.filters.tiny)),
         gain(_mm256_insertf128_pd(_mm256_castpd128_pd256(t.filters.upGain), t.filters.downGain, 1)),
         up(t.upSub, t.filters.factor) {}
 
   const __m128d* in;
   const __m128d* queue;
   size_t at, mask;
-  __m128d factor, tiny, negTiny;
+  __m128d factor;
   __m256d gain;
   FrameStarts up;
 
@@ -67,10 +58,10 @@ struct TileSource {
     __m128d u = _mm_setzero_pd(), d = _mm_setzero_pd();
     if constexpr (UpLive) {
       if (up.at(k)) {
-        u = _mm_add_pd(_mm_mul_pd(in[up.frame], factor), tiny);
+        u = FirstUpInput(in[up.frame], factor);
         up.advance();
       } else {
-        u = negTiny;
+        u = LaterUpInput();
       }
     }
     if constexpr (DownLive) d = queue[(at + static_cast<size_t>(k)) & mask];
@@ -90,7 +81,6 @@ struct TileSink {
         at(t.upAt),
         mask(t.mask),
         out(t.out),
-        tiny(_mm_set1_pd(t.filters.tiny)),
         live(UpLive
                  ? _mm256_insertf128_pd(allOnes(), _mm_setzero_pd(), 1)
                  : _mm256_insertf128_pd(_mm256_setzero_pd(), _mm256_castpd256_pd128(allOnes()), 1)),
@@ -102,7 +92,6 @@ struct TileSink {
   __m128d* queue;
   size_t at, mask;
   __m128d* out;
-  __m128d tiny;
   __m256d live;  // all ones in the lanes of filters with samples
   FrameStarts up, down;
   __m256d bad;
@@ -110,26 +99,24 @@ struct TileSink {
   void store(std::ptrdiff_t s, Lanes4 y) {
     if constexpr (Guarded) {
       const __m256d m = _mm256_andnot_pd(_mm256_set1_pd(-0.0), y.v);
-      const __m256d trip = _mm256_cmp_pd(m, _mm256_set1_pd(10000.0), _CMP_NLE_US);
+      const __m256d trip = _mm256_cmp_pd(m, _mm256_set1_pd(dsp::kGuardCeiling), _CMP_NLE_US);
       bad = _mm256_or_pd(bad, UpLive && DownLive ? trip : _mm256_and_pd(trip, live));
     }
     if constexpr (UpLive) {
-      const __m128d c = clamp(_mm256_castpd256_pd128(y.v));
+      const __m128d u = _mm256_castpd256_pd128(y.v);
       __m128d& q = queue[(at + static_cast<size_t>(s)) & mask];
       if (up.at(s)) {
-        q = _mm_add_pd(c, tiny);
+        q = FirstDownInput(u);
         up.advance();
       } else {
-        q = _mm_sub_pd(c, tiny);
+        q = LaterDownInput(u);
       }
     }
     if constexpr (DownLive) {
       if (down.at(s)) {
         const __m128d r = _mm256_extractf128_pd(y.v, 1);
         if constexpr (Guarded) {
-          // Below 1e-30 the guard gives 0.
-          const __m128d m = _mm_andnot_pd(_mm_set1_pd(-0.0), r);
-          out[down.frame] = _mm_andnot_pd(_mm_cmplt_pd(m, _mm_set1_pd(1e-30)), r);
+          out[down.frame] = dsp::GuardFloor(dsp::Magnitude(r), r);
         } else {
           out[down.frame] = r;
         }
@@ -142,9 +129,7 @@ struct TileSink {
 // Longer runs take the cascade in groups of up to five sections, fewer and
 // more even than groups of four: a group of five keeps nearly all of its
 // histories in registers and pays for its longer ends over 64 sub-samples
-// or more (order 64 at factor 16, 512 frames: 566 against 599 µs; order 18
-// at factor 8: 94 against 114 µs; at factor 1, 32 frames, runs of eight
-// sub-samples, it was slower).
+// or more (over shorter runs it is slower).
 constexpr int kWideGroup = 5;
 constexpr size_t kWideRunSamples = 64;
 

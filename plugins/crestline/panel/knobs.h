@@ -21,12 +21,12 @@ struct Knob {
   double valueY;  // centre line of the value text
   size_t row;     // the parameter's row in `controls`
 
-  const ParameterRow& parameter() const { return controls[row]; }
-  const PanelFace& face() const { return parameter().panel; }
+  constexpr const ParameterRow& parameter() const { return controls[row]; }
+  constexpr const PanelFace& face() const { return parameter().panel; }
   // The large knobs (the gains), with their own cap, scale and pointer.
-  bool large() const { return face().look == KnobLook::Large; }
+  constexpr bool large() const { return face().look == KnobLook::Large; }
   // The knobs whose travel favours the low values (the filter orders).
-  bool order() const { return face().taper == KnobTaper::Root; }
+  constexpr bool order() const { return face().taper == KnobTaper::Root; }
 
   // The value the engine runs for normalised v, in the parameter's unit.
   double plain(double v) const;
@@ -56,6 +56,19 @@ inline constexpr auto knobs = [] {
   }
   return list;
 }();
+
+// The brush resizes each cap picture once per paint scale, so the knobs of
+// one look share its radius.
+static_assert(
+    [] {
+      for (const Knob& a : knobs) {
+        for (const Knob& b : knobs) {
+          if (a.face().look == b.face().look && a.r != b.r) return false;
+        }
+      }
+      return true;
+    }(),
+    "knobs of one look have one radius");
 
 // The studio paints one button; a second switch row would need its own art.
 static_assert(detail::rowsShownAs(PanelControl::Switch) == 1,

@@ -13,7 +13,7 @@
 #include <limits>
 #include <string>
 
-#include "crestline/engine/filter_ops.h"
+#include "crestline/engine/engine_class.h"
 #include "crestline/engine/frame.h"
 #include "crestline/engine/frame_kernel.h"
 #include "crestline/engine/stage.h"
@@ -21,7 +21,7 @@
 namespace kestrel::crestline {
 namespace {
 
-using Ops = FilterOps<false>;
+using Ops = CurrentClass;
 
 struct Chain {
   std::array<Stage, 2> stages{Stage(false), Stage(false)};
@@ -33,14 +33,14 @@ struct Chain {
     stages[1].Configure(1, order2, 99.8, 48000);
   }
   dsp::StereoSection* filter(int stage, bool down) {
-    return down ? Ops::sections(stages[stage].downFilter<false>())
-                : Ops::sections(stages[stage].upFilter<false>());
+    return down ? Ops::sections(stages[stage].downFilter<CurrentClass>())
+                : Ops::sections(stages[stage].upFilter<CurrentClass>());
   }
   // Runs the first frames with a signal so that every history word is in use.
   void warm() {
     for (int i = 0; i < 5; ++i) {
       const __m128d x = _mm_set_pd(0.3 * std::sin(i), 0.7 * std::cos(i));
-      stages[1].Run<false>(stages[0].Run<false>(x));
+      stages[1].Run<CurrentClass>(stages[0].Run<CurrentClass>(x));
     }
   }
 };
@@ -101,9 +101,9 @@ TEST(FrameKernel, OneFrameCallsWhenAGuardTrips) {
         job.meters = &kernel.meters;
         for (int k = 0; k < 2; ++k) {
           Stage& st = kernel.stages[k];
-          job.stages[k] = {Ops::sections(st.upFilter<false>()),
-                           Ops::sections(st.downFilter<false>()), st.factor(),
-                           Ops::order(st.upFilter<false>()), st.factorLanes()};
+          job.stages[k] = {Ops::sections(st.upFilter<CurrentClass>()),
+                           Ops::sections(st.downFilter<CurrentClass>()), st.factor(),
+                           Ops::order(st.upFilter<CurrentClass>()), st.factorLanes()};
         }
         const FrameKernel run = SelectFrameKernel(false, s.order1, s.factor1, 0, avx2).run;
         const float in0 = 0.75f, in1 = -0.5f;
@@ -111,8 +111,8 @@ TEST(FrameKernel, OneFrameCallsWhenAGuardTrips) {
         run(job, &in0, &in1, &got0, &got1, 1);
 
         const __m128d x = frameInput(&in0, &in1, 0, job.inputGain);
-        const __m128d s1 = reference.stages[0].Run<false>(x);
-        const __m128d s2 = reference.stages[1].Run<false>(s1);
+        const __m128d s1 = reference.stages[0].Run<CurrentClass>(x);
+        const __m128d s2 = reference.stages[1].Run<CurrentClass>(s1);
         updatePeaks(reference.peaks, x, s1, s2);
         float want0 = 0, want1 = 0;
         frameOutput(&want0, &want1, 0, s2, false, job.outputGain);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/filter/design/output_guard.h"
+
 namespace kestrel::dsp {
 
 namespace {
@@ -62,8 +64,8 @@ double ButterworthCut::ProcessSample64(double x) {
   for (int i = pairs - 1; i >= 0; --i) x = pairs_[i].Process(x);
   if (order_ % 2 != 0) x = pairs_[pairs].ProcessFirstOrder(x);
   const double m = std::fabs(x);
-  if (m < 1e-30) return 0;
-  if (m <= 10000) return x;
+  if (m < kGuardFloor) return 0;
+  if (m <= kGuardCeiling) return x;
   Reset();
   return 0;
 }

@@ -20,8 +20,9 @@ class ButterworthCut {
   // high-pass with such a cutoff, silence).
   void Configure(int order, bool highpass, double cutoff, double sampleRate);
 
-  // One sample. Results below 1e-30 in magnitude are returned as 0; a result
-  // above 10000 in magnitude (or NaN) clears the history and returns 0.
+  // One sample, through the output guard (output_guard.h): results below its
+  // floor in magnitude are returned as 0; a result above its ceiling (or NaN)
+  // clears the history and returns 0.
   double ProcessSample64(double x);
 
   // Clears the history of all sections.

@@ -18,9 +18,9 @@ __m128d StereoButterworthCut::guardEachChannel(__m128d y) {
   double v[2] = {Lane0(y), Lane1(y)};
   for (int ch = 0; ch < 2; ++ch) {
     const double m = std::fabs(v[ch]);
-    if (m < 1e-30) {
+    if (m < kGuardFloor) {
       v[ch] = 0;
-    } else if (!(m <= 10000)) {
+    } else if (!(m <= kGuardCeiling)) {
       ResetChannel(ch);
       v[ch] = 0;
     }

@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "dsp/filter/design/output_guard.h"
 #include "dsp/filter/design/stereo_section.h"
 
 namespace kestrel::dsp {
@@ -21,9 +22,8 @@ class StereoButterworthCut {
   // As ButterworthCut::Configure, for both channels.
   void Configure(int order, bool highpass, double cutoff, double sampleRate);
 
-  // One sample of each channel. Per channel, results below 1e-30 in
-  // magnitude are returned as 0; a result above 10000 in magnitude (or NaN)
-  // clears that channel's history and returns 0 for it.
+  // One sample of each channel, through the output guard (output_guard.h),
+  // which acts on each channel alone.
   __m128d ProcessSample64(__m128d x) {
     x = _mm_mul_pd(x, gain_);
     const int pairs = order_ / 2;
@@ -76,13 +76,11 @@ class StereoButterworthCut {
   __m128d Guard(__m128d y) { return guard(y); }
 
  private:
-  // The output guard. The common case, both channels within 1e-30..10000 or
-  // below 1e-30, needs no branch per channel.
+  // The output guard. The common case, both channels at most at the ceiling,
+  // needs no branch per channel.
   __m128d guard(__m128d y) {
-    const __m128d m = _mm_andnot_pd(_mm_set1_pd(-0.0), y);
-    if (_mm_movemask_pd(_mm_cmple_pd(m, _mm_set1_pd(10000.0))) == 3) {
-      return _mm_andnot_pd(_mm_cmplt_pd(m, _mm_set1_pd(1e-30)), y);
-    }
+    const __m128d m = Magnitude(y);
+    if (_mm_movemask_pd(GuardKeeps(m)) == 3) return GuardFloor(m, y);
     return guardEachChannel(y);
   }
   // The guard written out per channel, for when a channel is out of range.
