@@ -25,8 +25,8 @@ inline constexpr uint32_t kDefaultMaxBlock = 4096;
 inline constexpr uint32_t kMaxBlock = 8192;
 
 // The host's block length from its options (buf-size's maxBlockLength, else
-// nominalBlockLength, instance or plug-in context, as an atom:Int), limited
-// to 1..kMaxBlock; kDefaultMaxBlock without urid:map, options or either key.
+// nominalBlockLength, an atom:Int of the instance), limited to 1..kMaxBlock;
+// kDefaultMaxBlock without urid:map, options or either key.
 uint32_t BlockLengthOf(const LV2_Feature* const* features);
 
 class Instance {
@@ -38,8 +38,9 @@ class Instance {
                                                 const LV2_Feature* const* features);
   ~Instance();
 
-  // Any thread but Run's, between Runs. Ports outside the layout are ignored;
-  // null is allowed (the port is then left alone by Run).
+  // Audio or instantiation thread, never during Run. Ports outside the
+  // layout are ignored; null is allowed (Run then leaves a control input's
+  // parameter as it is, and writes silence for an unconnected audio port).
   void Connect(uint32_t port, void* data) {
     if (port >= ports_.size()) return;
     ports_[port] = data;
