@@ -12,6 +12,8 @@ packages=(
   xvfb xauth python3
   clang libclang-rt-14-dev
   dpkg-dev file binutils lintian man-db zopfli
+  lv2-dev sordi lilv-utils jalv jackd2
+  ardour
 )
 
 missing=()
