@@ -39,13 +39,23 @@ function(kestrel_add_module target)
   set_property(TARGET ${target} PROPERTY KESTREL_BUNDLE_PATH ${bundle})
 endfunction()
 
-# kestrel_install_bundle(<target> DESTINATION <dir> COMPONENT <component> [EXCLUDE_FROM_ALL])
+# kestrel_install_bundle(<target> DESTINATION <dir> COMPONENT <component> [EXCLUDE_FROM_ALL]
+#                        [BINARIES <target>...] [BINARY_DIR <subdir>])
 #
 # Installs the bundle of module <target> as <dir>/<Name>.vst3: its resources
 # as files, its module as the target, so that `cmake --install --strip`
 # strips the installed copy while the build tree keeps its debug information.
+# Another format's bundle names its binaries' targets (BINARIES, default
+# <target>) and where they sit in the bundle (BINARY_DIR, default
+# Contents/x86_64-linux).
 function(kestrel_install_bundle target)
-  cmake_parse_arguments(ARG "EXCLUDE_FROM_ALL" "DESTINATION;COMPONENT" "" ${ARGN})
+  cmake_parse_arguments(ARG "EXCLUDE_FROM_ALL" "DESTINATION;COMPONENT;BINARY_DIR" "BINARIES" ${ARGN})
+  if(NOT ARG_BINARIES)
+    set(ARG_BINARIES ${target})
+  endif()
+  if(NOT ARG_BINARY_DIR)
+    set(ARG_BINARY_DIR Contents/x86_64-linux)
+  endif()
   get_target_property(bundle ${target} KESTREL_BUNDLE_PATH)
   get_filename_component(name ${bundle} NAME)
   set(exclude "")
@@ -54,6 +64,6 @@ function(kestrel_install_bundle target)
   endif()
   install(DIRECTORY ${bundle} DESTINATION ${ARG_DESTINATION} USE_SOURCE_PERMISSIONS
           COMPONENT ${ARG_COMPONENT} ${exclude} PATTERN "*.so" EXCLUDE)
-  install(TARGETS ${target} LIBRARY DESTINATION ${ARG_DESTINATION}/${name}/Contents/x86_64-linux
+  install(TARGETS ${ARG_BINARIES} LIBRARY DESTINATION ${ARG_DESTINATION}/${name}/${ARG_BINARY_DIR}
           COMPONENT ${ARG_COMPONENT} ${exclude})
 endfunction()

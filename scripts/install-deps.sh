@@ -12,10 +12,11 @@ packages=(
   xvfb xauth python3
   clang libclang-rt-14-dev
   dpkg-dev file binutils lintian man-db zopfli
-  # The LV2 UI: the format's headers, jalv.gtk3 on JACK's dummy backend as a
-  # real host in the tests (xwininfo and ImageMagick's import look at its
-  # window), sordi to read the bundle's Turtle files.
-  lv2-dev jalv jackd2 x11-utils imagemagick sordi
+  lv2-dev sordi lilv-utils jalv jackd2
+  ardour
+  # The LV2 UI's tests: xwininfo and ImageMagick's import look at jalv.gtk3's
+  # window.
+  x11-utils imagemagick
 )
 
 missing=()

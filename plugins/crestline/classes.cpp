@@ -1,13 +1,12 @@
 #include "crestline/classes.h"
 
-#include "build_version.h"
 #include "crestline/panel/processor_editor.h"
 #include "crestline/processor.h"
 
 namespace kestrel::crestline {
 
-hostbridge::Info crestlineClipper::GetInfo() const {
-  return hostbridge::Info{id_, name_, kBuildVersion, vendor_, "Fx|Distortion"};
+framework::Info crestlineClipper::GetInfo() const {
+  return ClassInfo(id_, name_, vendor_);
 }
 
 std::unique_ptr<framework::Processor> crestlineClipper::CreateProcessor() const {
@@ -16,18 +15,25 @@ std::unique_ptr<framework::Processor> crestlineClipper::CreateProcessor() const 
   });
 }
 
+namespace {
+
+std::shared_ptr<const crestlineClipper> clipperOf(const ClipperClass& c) {
+  return std::make_shared<const crestlineClipper>(std::string(c.id), std::string(c.name),
+                                                  std::string(c.vendor), c.legacy);
+}
+
+}  // namespace
+
 std::shared_ptr<const crestlineClipper> currentClipper() {
-  return std::make_shared<const crestlineClipper>(kClipperID, "Crestline", "Tessel Audio Project",
-                                                  false);
+  return clipperOf(kClipperClasses[0]);
 }
 
 std::shared_ptr<const crestlineClipper> legacyClipper() {
-  return std::make_shared<const crestlineClipper>(kLegacyClipperID, "Crestline (2008)",
-                                                  "Tessel Audio Packages", true);
+  return clipperOf(kClipperClasses[1]);
 }
 
-hostbridge::Product clipperProduct() {
-  return hostbridge::Product{
+framework::Product clipperProduct() {
+  return framework::Product{
       "Crestline", {"Tessel Audio Project", "", ""}, {currentClipper(), legacyClipper()}};
 }
 

@@ -4,19 +4,17 @@
 #include <memory>
 #include <string>
 
-#include "hostbridge/plugin_info.h"
+#include "crestline/class_info.h"
+#include "framework/plugin/plugin_info.h"
 
 namespace kestrel::crestline {
 
-inline constexpr const char* kClipperID = "org.tessel-audio.crestline";
-inline constexpr const char* kLegacyClipperID = "org.tessel-audio.crestline-2008";
-
-class crestlineClipper final : public hostbridge::Plugin {
+class crestlineClipper final : public framework::Plugin {
  public:
   crestlineClipper(std::string id, std::string name, std::string vendor, bool legacy)
       : id_(std::move(id)), name_(std::move(name)), vendor_(std::move(vendor)), legacy_(legacy) {}
 
-  hostbridge::Info GetInfo() const override;
+  framework::Info GetInfo() const override;
   std::unique_ptr<framework::Processor> CreateProcessor() const override;
 
   bool Legacy() const { return legacy_; }
@@ -34,6 +32,6 @@ std::shared_ptr<const crestlineClipper> currentClipper();
 std::shared_ptr<const crestlineClipper> legacyClipper();
 
 // The product the module registers at load: both classes, in that order.
-hostbridge::Product clipperProduct();
+framework::Product clipperProduct();
 
 }  // namespace kestrel::crestline

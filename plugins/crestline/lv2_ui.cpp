@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "crestline/lv2/plugins.h"
 #include "crestline/panel/editor.h"
 #include "crestline/panel/feed.h"
 #include "crestline/parameter_registry.h"
@@ -78,8 +79,8 @@ lv2::ui::UIClass uiClass(const char* pluginURI, bool legacy) {
 }
 
 const bool registered = [] {
-  lv2::ui::RegisterUIClass(uiClass("http://tessel-audio.org/plugins/crestline", false));
-  lv2::ui::RegisterUIClass(uiClass("http://tessel-audio.org/plugins/crestline-2008", true));
+  lv2::ui::RegisterUIClass(uiClass(crestline::kClipperURI, false));
+  lv2::ui::RegisterUIClass(uiClass(crestline::kLegacyClipperURI, true));
   return true;
 }();
 

@@ -11,6 +11,7 @@
 #include "hostbridge/bridge.h"
 #include "hostbridge/cabi/instance.h"
 #include "hostbridge/class_registry.h"
+#include "hostbridge/registration.h"
 #include "hostbridge/registry.h"
 #include "hostbridge/string128.h"
 
@@ -24,9 +25,9 @@ Published<const factoryClassList>& factoryClasses() {
   return *list;
 }
 
-FactoryInfo& globalFactoryInfo() {
-  static auto* info = new FactoryInfo{"Kestrel Plug-in Framework", "https://kestrel.invalid",
-                                      "plugins@kestrel.invalid"};
+framework::FactoryInfo& globalFactoryInfo() {
+  static auto* info = new framework::FactoryInfo{
+      "Kestrel Plug-in Framework", "https://kestrel.invalid", "plugins@kestrel.invalid"};
   return *info;
 }
 
@@ -62,14 +63,14 @@ std::mutex& registrationMu() {
 }
 }  // namespace
 
-Error RegisterClasses(const std::vector<std::shared_ptr<const Plugin>>& plugins) {
+Error RegisterClasses(const std::vector<std::shared_ptr<const framework::Plugin>>& plugins) {
   if (plugins.empty()) return Error::New("register classes: at least one plugin is required");
   auto list = std::make_unique<factoryClassList>();
   for (size_t i = 0; i < plugins.size(); ++i) {
     const auto& p = plugins[i];
     const int index = static_cast<int>(i);
     if (p == nullptr) return Error::New(fmt::Printf("register class %d: plugin is nil", index));
-    Info info = p->GetInfo();
+    framework::Info info = p->GetInfo();
     if (Error err = info.ValidateUID()) {
       return Error::Wrap(fmt::Printf("register class %d: %s", index, err.Message().c_str()), err);
     }
@@ -87,19 +88,20 @@ Error RegisterClasses(const std::vector<std::shared_ptr<const Plugin>>& plugins)
   return {};
 }
 
-Error Product::Register() const {
-  if (Classes.empty()) return {};
-  if (!Factory.Vendor.empty() || !Factory.URL.empty() || !Factory.Email.empty()) {
-    globalFactoryInfo() = Factory;
+Error Register(const framework::Product& product) {
+  if (product.Classes.empty()) return {};
+  const framework::FactoryInfo& factory = product.Factory;
+  if (!factory.Vendor.empty() || !factory.URL.empty() || !factory.Email.empty()) {
+    globalFactoryInfo() = factory;
   }
-  if (Error err = RegisterClasses(Classes)) {
-    return Error::Wrap(Name + ": " + err.Message(), err);
+  if (Error err = RegisterClasses(product.Classes)) {
+    return Error::Wrap(product.Name + ": " + err.Message(), err);
   }
   return {};
 }
 
-void Product::MustRegister() const {
-  if (Error err = Register()) {
+void MustRegister(const framework::Product& product) {
+  if (Error err = Register(product)) {
     logLine("fatal: " + err.Message());
     std::abort();
   }
@@ -115,7 +117,7 @@ extern "C" {
 
 void BridgeGetFactoryInfo(char* vendor, char* url, char* email, int32_t* flags) {
   containedVoid("BridgeGetFactoryInfo", [&] {
-    const FactoryInfo& info = globalFactoryInfo();
+    const framework::FactoryInfo& info = globalFactoryInfo();
     copyFixedText(vendor, vst3::kFactoryVendorSize, info.Vendor);
     copyFixedText(url, vst3::kFactoryURLSize, info.URL);
     copyFixedText(email, vst3::kFactoryEmailSize, info.Email);
@@ -168,7 +170,7 @@ cabi::InstanceObject* BridgeCreateInstance(const char* cid) {
                      if (cid == nullptr) return nullptr;
                      std::array<uint8_t, 16> wanted{};
                      std::memcpy(wanted.data(), cid, 16);
-                     std::shared_ptr<const Plugin> plugin;
+                     std::shared_ptr<const framework::Plugin> plugin;
                      {
                        auto guard = factoryClasses().read();
                        if (!guard) return nullptr;

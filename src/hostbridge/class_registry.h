@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/published.h"
-#include "hostbridge/plugin_info.h"
+#include "framework/plugin/plugin_info.h"
 
 namespace kestrel::hostbridge {
 
 struct factoryClass {
-  std::shared_ptr<const Plugin> plugin;
+  std::shared_ptr<const framework::Plugin> plugin;
   std::array<uint8_t, 16> cid{};
   std::string name;
   // What IPluginFactory2/3 add, read from the class's Info at registration.
@@ -27,6 +27,6 @@ using factoryClassList = std::vector<factoryClass>;
 // The published class list (null until the first successful registration).
 Published<const factoryClassList>& factoryClasses();
 // What the factory reports.
-FactoryInfo& globalFactoryInfo();
+framework::FactoryInfo& globalFactoryInfo();
 
 }  // namespace kestrel::hostbridge

@@ -3,6 +3,10 @@
 #
 #   tests/ardour/run.sh [BUILD_DIR]      (default: build-ardour beside this checkout's CMakeLists.txt)
 #
+# The same setups run through BUILD_DIR/Crestline.lv2 too (found through LV2_PATH, a private
+# folder holding only that bundle): Ardour lists both LV2 plug-ins, and their exports must be
+# bit-identical to the VST3 render.
+#
 # Needs the packages ardour (ardour7-lua, ardour7-export) and python3. It
 #  1. copies BUILD_DIR/Crestline.vst3 to a private folder named by VST3_PATH and runs
 #     Ardour's own scanner on it (headless Ardour only reads the scanner's cache);
@@ -23,6 +27,8 @@ bundle="$build/Crestline.vst3"
 tool="$build/crestline"
 [ -d "$bundle" ] || { echo "no bundle at $bundle (build Crestline first)"; exit 2; }
 [ -x "$tool" ] || { echo "no host tool at $tool (build target crestline)"; exit 2; }
+lv2bundle="$build/Crestline.lv2"
+[ -d "$lv2bundle" ] || { echo "no LV2 bundle at $lv2bundle (build Crestline_lv2 first)"; exit 2; }
 for t in ardour7-lua ardour7-export; do
   command -v "$t" >/dev/null || { echo "missing $t: apt-get install ardour"; exit 2; }
 done
@@ -30,9 +36,11 @@ py=/usr/bin/python3
 [ -x "$py" ] || py=python3
 
 work="$(mktemp -d /tmp/crestline-ardour.XXXXXX)"
-mkdir -p "$work/vst3" "$work/out" "$work/ref" "$work/logs"
+mkdir -p "$work/vst3" "$work/lv2" "$work/out" "$work/ref" "$work/logs"
 cp -a "$bundle" "$work/vst3/"
+cp -a "$lv2bundle" "$work/lv2/"
 export VST3_PATH="$work/vst3"
+export LV2_PATH="$work/lv2:/usr/lib/lv2"
 sess="$work/session"
 
 failures=0
@@ -53,8 +61,13 @@ grep -q 'CHECK found Crestline true' "$work/logs/create.log" && pass "Ardour lis
   || fail "Ardour does not list class Crestline"
 grep -q 'CHECK found Crestline (2008) true' "$work/logs/create.log" && pass "Ardour lists class Crestline (2008)" \
   || fail "Ardour does not list class Crestline (2008)"
+for uri in http://tessel-audio.org/plugins/crestline http://tessel-audio.org/plugins/crestline-2008; do
+  grep -q "CHECK found LV2 $uri true" "$work/logs/create.log" && pass "Ardour lists LV2 $uri" \
+    || fail "Ardour does not list LV2 $uri"
+done
 
 snaps="dry hard soft clipart clipart_hard clipart_back legacy_hard legacy_soft"
+snaps="$snaps lv2_hard lv2_clipart lv2_clipart_back lv2_legacy_hard lv2_legacy_rippler"
 for s in $snaps; do
   ardour7-export -b float -o "$work/out/$s.wav" "$sess" "$s" >"$work/logs/export-$s.log" 2>&1
   ran "ardour7-export $s" $? "$work/logs/export-$s.log"
@@ -69,6 +82,11 @@ declare -A ref=(
   [clipart_back]="--program 7 --param 0=-0.1dB"
   [legacy_hard]="--class 1 --param 0=6dB --param 8=On"
   [legacy_soft]="--class 1 --param 0=6dB --param 8=Off"
+  [lv2_hard]="--param 0=6dB --param 8=On"
+  [lv2_clipart]="--program 7"
+  [lv2_clipart_back]="--program 7 --param 0=-0.1dB"
+  [lv2_legacy_hard]="--class 1 --param 0=6dB --param 8=On"
+  [lv2_legacy_rippler]="--class 1 --program 8"
 )
 for s in "${!ref[@]}"; do
   # shellcheck disable=SC2086
@@ -94,8 +112,9 @@ if os.path.exists(dry):
     say(len(peaks) == 2 and all(1.2 < p < 1.3 for p in peaks),
         f"dry export is the x10 sine, peaks {peaks} (expect ~1.259)")
 
-hard_clip = {"hard", "clipart_hard", "legacy_hard"}
-for s in ["hard", "soft", "clipart", "clipart_hard", "clipart_back", "legacy_hard", "legacy_soft"]:
+hard_clip = {"hard", "clipart_hard", "legacy_hard", "lv2_hard", "lv2_legacy_hard"}
+for s in ["hard", "soft", "clipart", "clipart_hard", "clipart_back", "legacy_hard", "legacy_soft",
+          "lv2_hard", "lv2_clipart", "lv2_clipart_back", "lv2_legacy_hard", "lv2_legacy_rippler"]:
     a = os.path.join(work, "out", s + ".wav")
     b = os.path.join(work, "ref", s + ".wav")
     if not os.path.exists(a):
@@ -112,6 +131,10 @@ for s in ["hard", "soft", "clipart", "clipart_hard", "clipart_back", "legacy_har
         d = max(c["max_abs_diff"] for c in r["channels"])
         say(r["lag"] == 0 and d < 1e-6,
             f"{s}: Ardour's export matches crestline render (lag {r['lag']}, max diff {d:.3g})")
+    # The LV2 exports are held to the bit: the same samples as the VST3 render (the first
+    # 0.2 s aside, as above, where Ardour's own fades differ from session to session).
+    if s.startswith("lv2_") and os.path.exists(b):
+        say(r["lag"] == 0 and d == 0, f"{s}: the LV2 export is bit-identical to crestline render")
 
 # The values Ardour shows, live after the setup and after reopening.
 program7 = {"Input Gain": 6.0, "Stage 1: Oversampling Factor": 8.0, "Stage 1: Filter Order": 16.0,
@@ -124,6 +147,13 @@ expect = {
     "clipart_back": dict(program7, **{"Input Gain": -0.1}),
     "legacy_hard": {"Input Gain": 6.0, "Hard Clip": 1.0},
     "legacy_soft": {"Input Gain": 6.0, "Hard Clip": 0.0},
+    "lv2_hard": {"Input Gain": 6.0, "Hard Clip": 1.0},
+    "lv2_clipart": dict(program7, **{"Hard Clip": 0.0}),
+    "lv2_clipart_back": dict(program7, **{"Input Gain": -0.1}),
+    "lv2_legacy_hard": {"Input Gain": 6.0, "Hard Clip": 1.0},
+    "lv2_legacy_rippler": {"Input Gain": 6.0, "Stage 1: Oversampling Factor": 8.0, "Stage 1: Filter Order": 0.0,
+                           "Stage 2: Oversampling Factor": 8.0, "Stage 2: Filter Order": 16.0,
+                           "Output Gain": -2.0},
 }
 def values(log, when):
     seen = {}

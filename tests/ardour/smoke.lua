@@ -11,8 +11,11 @@ assert(mode == "create" or mode == "verify", "usage: smoke.lua create|verify SES
 assert(dir, "missing SESSION_DIR")
 local name = "crestline"
 
--- The snapshots: which class, which factory program (Ardour preset label), which values.
--- Indices are Ardour's control numbers for this plug-in (0 Input Gain .. 7 Output Gain, 8 Hard Clip).
+-- The snapshots: which class (a VST3 class name, or with lv2 = true an LV2 plug-in URI), which
+-- factory program (Ardour preset label), which values. Indices are Ardour's control numbers for
+-- this plug-in (0 Input Gain .. 7 Output Gain, 8 Hard Clip), in both formats.
+local lv2_current = "http://tessel-audio.org/plugins/crestline"
+local lv2_legacy = "http://tessel-audio.org/plugins/crestline-2008"
 local setups = {
   { snap = "dry" },
   { snap = "hard", class = "Crestline", params = { [0] = 6.0, [8] = 1 } },
@@ -23,6 +26,12 @@ local setups = {
   { snap = "clipart_back", class = "Crestline", preset = "Clip Art!", params = { [0] = -0.1 } },
   { snap = "legacy_hard", class = "Crestline (2008)", params = { [0] = 6.0, [8] = 1 } },
   { snap = "legacy_soft", class = "Crestline (2008)", params = { [0] = 6.0, [8] = 0 } },
+  -- The same through the LV2 bundle.
+  { snap = "lv2_hard", class = lv2_current, lv2 = true, params = { [0] = 6.0, [8] = 1 } },
+  { snap = "lv2_clipart", class = lv2_current, lv2 = true, preset = "Clip Art!" },
+  { snap = "lv2_clipart_back", class = lv2_current, lv2 = true, preset = "Clip Art!", params = { [0] = -0.1 } },
+  { snap = "lv2_legacy_hard", class = lv2_legacy, lv2 = true, params = { [0] = 6.0, [8] = 1 } },
+  { snap = "lv2_legacy_rippler", class = lv2_legacy, lv2 = true, preset = "Rippler" },
 }
 
 local function start_engine(device)
@@ -55,15 +64,20 @@ end
 if mode == "create" then
   -- The Dummy backend's "Sine Wave" device feeds a -18 dBFS sine to every capture port.
   start_engine("Sine Wave")
-  local found = {}
+  local found, found_lv2 = {}, {}
   for p in ARDOUR.LuaAPI.list_plugins():iter() do
     if p.type == ARDOUR.PluginType.VST3 then
       found[p.name] = true
       print(string.format("CHECK scan VST3 %q id=%s creator=%q category=%q", p.name, p.unique_id, p.creator, p.category))
+    elseif p.type == ARDOUR.PluginType.LV2 and string.find(p.unique_id, "tessel-audio.org", 1, true) then
+      found_lv2[p.unique_id] = true
+      print(string.format("CHECK scan LV2 %q id=%s creator=%q category=%q", p.name, p.unique_id, p.creator, p.category))
     end
   end
   print("CHECK found Crestline " .. tostring(found["Crestline"] == true))
   print("CHECK found Crestline (2008) " .. tostring(found["Crestline (2008)"] == true))
+  print("CHECK found LV2 " .. lv2_current .. " " .. tostring(found_lv2[lv2_current] == true))
+  print("CHECK found LV2 " .. lv2_legacy .. " " .. tostring(found_lv2[lv2_legacy] == true))
 
   local s = create_session(dir, name, 48000)
   assert(s, "create_session failed")
@@ -100,7 +114,8 @@ if mode == "create" then
       proc = nil
     end
     if st.class then
-      proc = ARDOUR.LuaAPI.new_plugin(s, st.class, ARDOUR.PluginType.VST3, "")
+      local kind = st.lv2 and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
+      proc = ARDOUR.LuaAPI.new_plugin(s, st.class, kind, "")
       assert(not proc:isnil(), "could not instantiate " .. st.class)
       assert(track:add_processor_by_index(proc, 0, nil, true) == 0, "could not insert " .. st.class)
       local plug = proc:to_insert():plugin(0)

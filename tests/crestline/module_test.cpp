@@ -119,7 +119,7 @@ TEST_F(CrestlineModule, RegistersBothClassesWithTheirIds) {
     ASSERT_EQ(module->f().getClassInfo(module->factory(), i, &ci), kResultOk);
     EXPECT_STREQ(ci.name, names[i]);
     EXPECT_STREQ(ci.category, "Audio Module Class");
-    hostbridge::Info id;
+    framework::Info id;
     id.ID = ids[i];
     const auto want = id.generateDeterministicUID();
     EXPECT_EQ(std::memcmp(ci.cid, want.data(), 16), 0) << names[i];

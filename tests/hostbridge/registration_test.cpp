@@ -3,12 +3,16 @@
 #include "core/md5.h"
 #include "hostbridge/bridge.h"
 #include "hostbridge/class_registry.h"
-#include "hostbridge/plugin_info.h"
+#include "hostbridge/registration.h"
 
 namespace {
 
 using namespace kestrel;
 using namespace kestrel::hostbridge;
+using framework::FactoryInfo;
+using framework::Info;
+using framework::Plugin;
+using framework::Product;
 
 class Named final : public Plugin {
  public:
@@ -47,7 +51,7 @@ TEST(Registration, Errors) {
   EXPECT_EQ(RegisterClasses({named("dup"), named("dup")}).Message(),
             "register class 1: duplicate class ID for \"dup\"");
   Product p{"Prod", {"V", "", ""}, {named("x"), named("x")}};
-  EXPECT_EQ(p.Register().Message(), "Prod: register class 1: duplicate class ID for \"x\"");
+  EXPECT_EQ(Register(p).Message(), "Prod: register class 1: duplicate class ID for \"x\"");
 }
 
 TEST(Registration, FailureKeepsTheEarlierListAndSuccessReplacesIt) {
@@ -67,10 +71,10 @@ TEST(Registration, FailureKeepsTheEarlierListAndSuccessReplacesIt) {
 
 TEST(Registration, ProductFactoryInfo) {
   const FactoryInfo before = globalFactoryInfo();
-  EXPECT_TRUE((Product{"Empty", {"Vendor X", "u", "e"}, {}}.Register().ok()));
+  EXPECT_TRUE(Register(Product{"Empty", {"Vendor X", "u", "e"}, {}}).ok());
   EXPECT_EQ(globalFactoryInfo().Vendor, before.Vendor);  // no classes: nothing changes
 
-  ASSERT_TRUE((Product{"P", {"Vendor X", "", ""}, {named("p1")}}.Register().ok()));
+  ASSERT_TRUE(Register(Product{"P", {"Vendor X", "", ""}, {named("p1")}}).ok());
   char vendor[64], url[256], email[128];
   int32_t flags = 0;
   BridgeGetFactoryInfo(vendor, url, email, &flags);

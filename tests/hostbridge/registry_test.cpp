@@ -9,7 +9,7 @@
 #include "hostbridge/bridge.h"
 #include "hostbridge/bridge_plug_view.h"
 #include "hostbridge/cabi/instance.h"
-#include "hostbridge/plugin_info.h"
+#include "hostbridge/registration.h"
 #include "hostbridge/registry.h"
 #include "test_processor.h"
 
@@ -17,6 +17,8 @@ namespace {
 
 using namespace kestrel;
 using namespace kestrel::hostbridge;
+using framework::Info;
+using framework::Plugin;
 using vst3::kResultFalse;
 
 class FixtureClass final : public Plugin {

@@ -400,6 +400,12 @@ TEST(CrestlineHelp, EveryCommandPrintsItsOwnUsage) {
     EXPECT_EQ(withArgs.out, help.out);
   }
   EXPECT_NE(listed.find("\n  help "), std::string::npos);
+  // help is a command too: its own usage is the general one.
+  for (const char* flag : {"--help", "-h"}) {
+    RunResult help = RunProgram(kTool, {"help", flag});
+    EXPECT_EQ(help.exitCode, 0) << flag << ": " << help.err;
+    EXPECT_EQ(help.out, general.out) << flag;
+  }
 
   const struct {
     std::vector<std::string> args;

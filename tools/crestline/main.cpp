@@ -62,7 +62,8 @@ void run(const std::string& command, const std::vector<std::string>& args) {
       return;
     }
     if (args.size() > 1) Fail("help takes one COMMAND, not " + std::to_string(args.size()));
-    if (args[0] == "help") {
+    // help answers its own -h/--help as every command does.
+    if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
       std::fputs(generalUsage().c_str(), stdout);
       return;
     }

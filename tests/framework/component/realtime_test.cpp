@@ -1,15 +1,15 @@
 // The audio thread is real-time safe: thousands of process calls through the
-// loaded modules, with parameter automation, notes in and out and program
-// changes, make no heap allocation and no call that can block or touch the
-// system: no mutex, reader/writer lock, semaphore or condition variable, no
-// sleep or yield, no file and no thread call. Every such function is
-// interposed here (the test exports its definitions, so the dlopened module
-// binds to them), counted while a process call runs, and forwarded to libc.
-// The test host's own objects are set up (and the output list reserved)
-// before counting starts.
+// loaded modules (and runs of the LV2 binary), with parameter automation,
+// notes in and out and program changes, make no heap allocation and no call
+// that can block or touch the system: no mutex, reader/writer lock, semaphore or condition
+// variable, no sleep or yield, no file and no thread call. Every such function is interposed here
+// (the test exports its definitions, so the dlopened module binds to them), counted while a process
+// call runs, and forwarded to libc. The test host's own objects are set up (and the output list
+// reserved) before counting starts.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <lv2/core/lv2.h>
 #include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "block.h"
 #include "fw_module.h"
@@ -264,5 +265,55 @@ TEST(ModuleRealtime, CrestlineAutomationAndProgramChangesAreRealtimeSafe) {
       }
     });
     EXPECT_EQ(found, "") << "class " << cls;
+  }
+}
+
+// The LV2 binary's run, both classes: every control port moved between runs,
+// runs of 1 to 9000 frames (longer than a chunk), in place and with each
+// output in the other channel's input buffer, meters read after each run.
+TEST(ModuleRealtime, Lv2RunIsRealtimeSafe) {
+  using DescriptorFn = const LV2_Descriptor* (*)(uint32_t);
+  static void* dl = dlopen(KESTREL_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(dl, nullptr) << dlerror();
+  const auto entry = reinterpret_cast<DescriptorFn>(dlsym(dl, "lv2_descriptor"));
+  ASSERT_NE(entry, nullptr);
+  const LV2_Feature* const none[] = {nullptr};
+  for (uint32_t cls = 0; cls < 2; ++cls) {
+    const LV2_Descriptor* d = entry(cls);
+    ASSERT_NE(d, nullptr);
+    LV2_Handle h = d->instantiate(d, 44100, "/", none);
+    ASSERT_NE(h, nullptr);
+    std::array<float, 9> controls = {0, 4, 6, 99.5f, 1, 0, 99.8f, 0, 0};
+    std::array<float, 3> meters{};
+    std::vector<float> l(9000), r(9000);
+    for (size_t i = 0; i < l.size(); ++i) {
+      l[i] = static_cast<float>(((i * 37) % 200) / 100.0 - 1.0);
+      r[i] = -l[i];
+    }
+    for (uint32_t c = 0; c < 9; ++c) d->connect_port(h, c, &controls[c]);
+    for (uint32_t m = 0; m < (cls == 0 ? 3u : 0u); ++m) d->connect_port(h, 13 + m, &meters[m]);
+    d->activate(h);
+    const uint32_t lengths[] = {1, 32, 512, 9000, 7};
+    const std::string found = countedRun([&] {
+      for (int i = 0; i < 300; ++i) {
+        const bool crossed = i % 2 == 1;
+        d->connect_port(h, 9, l.data());
+        d->connect_port(h, 10, r.data());
+        d->connect_port(h, 11, crossed ? r.data() : l.data());
+        d->connect_port(h, 12, crossed ? l.data() : r.data());
+        const uint32_t id = static_cast<uint32_t>(i) % 9;
+        controls[id] = id == 0 || id == 7   ? static_cast<float>(i % 13) - 6.f
+                       : id == 1 || id == 4 ? static_cast<float>(1 + i % 16)
+                       : id == 2 || id == 5 ? static_cast<float>(i % 65)
+                       : id == 8            ? static_cast<float>(i % 2)
+                                            : static_cast<float>(i % 101);
+        counting.store(true);
+        d->run(h, lengths[i % 5]);
+        counting.store(false);
+      }
+    });
+    EXPECT_EQ(found, "") << "class " << cls;
+    d->deactivate(h);
+    d->cleanup(h);
   }
 }

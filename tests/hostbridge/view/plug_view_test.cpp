@@ -17,7 +17,7 @@
 #include "hostbridge/bridge.h"
 #include "hostbridge/cabi/instance.h"
 #include "hostbridge/editor_handles.h"
-#include "hostbridge/plugin_info.h"
+#include "hostbridge/registration.h"
 #include "test_class.h"
 #include "test_processor.h"
 #include "testhost.h"
@@ -142,18 +142,18 @@ class noEditorProcessor final : public fwtest::programProcessor {
 };
 
 const bool registered = [] {
-  hostbridge::Product{"ViewTests",
-                      {"Kestrel Tests", "", ""},
-                      {fwtest::makeClass("view.editor", "view.editor",
-                                         [] { return std::make_unique<editorProcessor>(); }),
-                       fwtest::makeClass("view.none", "view.none",
-                                         [] { return std::make_unique<noEditorProcessor>(); })}}
-      .MustRegister();
+  hostbridge::MustRegister(framework::Product{
+      "ViewTests",
+      {"Kestrel Tests", "", ""},
+      {fwtest::makeClass("view.editor", "view.editor",
+                         [] { return std::make_unique<editorProcessor>(); }),
+       fwtest::makeClass("view.none", "view.none",
+                         [] { return std::make_unique<noEditorProcessor>(); })}});
   return true;
 }();
 
 IComponent* create(const char* id) {
-  const auto uid = hostbridge::Info{id, "", "", "", ""}.generateDeterministicUID();
+  const auto uid = framework::Info{id, "", "", "", ""}.generateDeterministicUID();
   return reinterpret_cast<IComponent*>(
       BridgeCreateInstance(reinterpret_cast<const char*>(uid.data())));
 }

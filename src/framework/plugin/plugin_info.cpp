@@ -1,8 +1,8 @@
-#include "hostbridge/plugin_info.h"
+#include "framework/plugin/plugin_info.h"
 
 #include "core/md5.h"
 
-namespace kestrel::hostbridge {
+namespace kestrel::framework {
 
 Error Info::ValidateUID() const {
   if (ID.empty()) return Error::New("plugin ID cannot be empty");
@@ -16,4 +16,4 @@ std::array<uint8_t, 16> Info::generateDeterministicUID() const {
   return d;
 }
 
-}  // namespace kestrel::hostbridge
+}  // namespace kestrel::framework

@@ -1,13 +1,19 @@
-// What each registered class supplies to the factory.
+// What a product tells every plug-in format about itself: each class's
+// description and processor maker, and the vendor information. The formats'
+// registrations (the VST3 factory, the LV2 descriptors) read these; nothing
+// here knows a format.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "framework/processor/processor.h"
 
-namespace kestrel::hostbridge {
+namespace kestrel::framework {
 
 struct Info {
   std::string ID;
@@ -41,13 +47,6 @@ struct Product {
   std::string Name;
   FactoryInfo Factory;
   std::vector<std::shared_ptr<const Plugin>> Classes;
-
-  Error Register() const;
-  // Register(); a failure is reported on standard error and aborts.
-  void MustRegister() const;
 };
 
-// Publishes the class list (replacing an earlier one whole) or fails.
-Error RegisterClasses(const std::vector<std::shared_ptr<const Plugin>>& plugins);
-
-}  // namespace kestrel::hostbridge
+}  // namespace kestrel::framework
