@@ -12,25 +12,43 @@
 # and the aggregate target <target> (ALL) that makes both. The binary's target
 # is <target>_dsp.
 set(KESTREL_LV2_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/lv2.map)
+# The UI binary's (src/lv2/ui: kestrel_add_lv2_ui): exactly lv2ui_descriptor.
+set(KESTREL_LV2_UI_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/lv2_ui.map)
+
+# kestrel_add_lv2_binary(<target> DIR <dir> NAME <stem> ENTRY <symbol>
+#                        VERSION_SCRIPT <map> SOURCES <src>... LIBRARIES <lib>...
+#                        [LINK_OPTIONS <option>...])
+#
+# One binary of an LV2 bundle, <dir>/<stem>.so: it exports exactly <symbol>
+# (hidden visibility plus the version script, which alone decides the
+# exports), carries libstdc++ and libgcc statically, links the SOURCES as
+# objects (load-time registrations, always kept) and takes from the
+# LIBRARIES only what the entry and the registrations reach.
+function(kestrel_add_lv2_binary target)
+  cmake_parse_arguments(ARG "" "DIR;NAME;ENTRY;VERSION_SCRIPT" "SOURCES;LIBRARIES;LINK_OPTIONS"
+                        ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME ${ARG_NAME}
+    SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${ARG_DIR}
+    LINK_DEPENDS ${ARG_VERSION_SCRIPT})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} Threads::Threads)
+  target_link_options(${target} PRIVATE
+    -static-libstdc++ -static-libgcc
+    -Wl,--undefined=${ARG_ENTRY}
+    -Wl,--gc-sections
+    -Wl,--version-script=${ARG_VERSION_SCRIPT}
+    -Wl,--no-undefined -Wl,-z,defs ${ARG_LINK_OPTIONS})
+endfunction()
 
 function(kestrel_add_lv2_bundle target)
   cmake_parse_arguments(ARG "" "BUNDLE;BINARY;GENERATOR" "TURTLE;SOURCES;LIBRARIES" ${ARGN})
   set(bundle ${KESTREL_BUNDLE_DIR}/${ARG_BUNDLE}.lv2)
   set(binary ${target}_dsp)
-  add_library(${binary} MODULE ${ARG_SOURCES})
-  set_target_properties(${binary} PROPERTIES
-    PREFIX ""
-    OUTPUT_NAME ${ARG_BINARY}
-    SUFFIX ".so"
-    LIBRARY_OUTPUT_DIRECTORY ${bundle}
-    LINK_DEPENDS ${KESTREL_LV2_VERSION_SCRIPT})
-  target_link_libraries(${binary} PRIVATE ${ARG_LIBRARIES} Threads::Threads)
-  target_link_options(${binary} PRIVATE
-    -static-libstdc++ -static-libgcc
-    -Wl,--undefined=lv2_descriptor
-    -Wl,--gc-sections
-    -Wl,--version-script=${KESTREL_LV2_VERSION_SCRIPT}
-    -Wl,--no-undefined -Wl,-z,defs)
+  kestrel_add_lv2_binary(${binary} DIR ${bundle} NAME ${ARG_BINARY} ENTRY lv2_descriptor
+    VERSION_SCRIPT ${KESTREL_LV2_VERSION_SCRIPT} SOURCES ${ARG_SOURCES} LIBRARIES ${ARG_LIBRARIES})
 
   set(outputs "")
   foreach(f ${ARG_TURTLE})
