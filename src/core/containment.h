@@ -1,5 +1,5 @@
 // Exception containment for the C entry points of the plug-in formats (the
-// VST3 bridge functions, the LV2 descriptors): an exception that escapes
+// VST3 bridge functions, the LV2 UI's descriptors): an exception that escapes
 // the core is written to standard error as "kestrel: panic in <name>: <what>",
 // followed by a stack trace, and the function returns its fixed fallback.
 #pragma once
