@@ -1,22 +1,24 @@
 // The LV2 entry point: one descriptor per registered plug-in, whose C
-// functions forward to the Instance. No failure escapes to the host: an
+// functions forward to the Instance. No failure escapes to the host: each
+// function runs inside the containment the VST3 bridge functions use, and an
 // instantiation that fails returns null with one "kestrel: lv2: " line on
-// standard error.
+// standard error. connect_port and run are left bare: they only store a
+// pointer and process, and make no call that throws.
 #include <lv2/core/lv2.h>
 
-#include <cstdio>
-#include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/containment.h"
 #include "lv2/instance.h"
 #include "lv2/plugin_class.h"
 
 namespace kestrel::lv2 {
 namespace {
 
-void logLine(const std::string& line) {
-  std::fprintf(stderr, "kestrel: lv2: %s\n", line.c_str());
+void logFailure(const char* call, const Error& err) {
+  logLine(std::string("lv2: ") + call + ": " + err.Message());
 }
 
 const std::vector<LV2_Descriptor>& descriptors();
@@ -33,21 +35,16 @@ Instance* instanceOf(LV2_Handle h) {
 
 LV2_Handle instantiate(const LV2_Descriptor* d, double rate, const char*,
                        const LV2_Feature* const* features) {
-  try {
+  return contained("LV2_Descriptor.instantiate", LV2_Handle{nullptr}, [&]() -> LV2_Handle {
     const PluginClass* cls = classOf(d);
     if (cls == nullptr) return nullptr;
     Result<std::unique_ptr<Instance>> made = Instance::Make(*cls, rate, features);
     if (made.err) {
-      logLine("instantiate: " + made.err.Message());
+      logFailure("instantiate", made.err);
       return nullptr;
     }
     return made.value.release();
-  } catch (const std::exception& e) {
-    logLine(std::string("instantiate: ") + e.what());
-  } catch (...) {
-    logLine("instantiate: unknown exception");
-  }
-  return nullptr;
+  });
 }
 
 void connectPort(LV2_Handle h, uint32_t port, void* data) {
@@ -55,11 +52,9 @@ void connectPort(LV2_Handle h, uint32_t port, void* data) {
 }
 
 void activate(LV2_Handle h) {
-  try {
-    if (Error err = instanceOf(h)->Activate()) logLine("activate: " + err.Message());
-  } catch (const std::exception& e) {
-    logLine(std::string("activate: ") + e.what());
-  }
+  containedVoid("LV2_Descriptor.activate", [&] {
+    if (Error err = instanceOf(h)->Activate()) logFailure("activate", err);
+  });
 }
 
 void run(LV2_Handle h, uint32_t frames) {
@@ -67,15 +62,13 @@ void run(LV2_Handle h, uint32_t frames) {
 }
 
 void deactivate(LV2_Handle h) {
-  try {
-    if (Error err = instanceOf(h)->Deactivate()) logLine("deactivate: " + err.Message());
-  } catch (const std::exception& e) {
-    logLine(std::string("deactivate: ") + e.what());
-  }
+  containedVoid("LV2_Descriptor.deactivate", [&] {
+    if (Error err = instanceOf(h)->Deactivate()) logFailure("deactivate", err);
+  });
 }
 
 void cleanup(LV2_Handle h) {
-  delete instanceOf(h);
+  containedVoid("LV2_Descriptor.cleanup", [&] { delete instanceOf(h); });
 }
 
 const void* extensionData(const char*) {
@@ -98,6 +91,9 @@ const std::vector<LV2_Descriptor>& descriptors() {
 }  // namespace kestrel::lv2
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-  const std::vector<LV2_Descriptor>& all = kestrel::lv2::descriptors();
-  return index < all.size() ? &all[index] : nullptr;
+  return kestrel::contained("lv2_descriptor", static_cast<const LV2_Descriptor*>(nullptr),
+                            [&]() -> const LV2_Descriptor* {
+                              const std::vector<LV2_Descriptor>& all = kestrel::lv2::descriptors();
+                              return index < all.size() ? &all[index] : nullptr;
+                            });
 }
