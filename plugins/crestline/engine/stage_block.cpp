@@ -23,18 +23,22 @@ inline __m128d load2(const double* p) {
 
 }  // namespace
 
-StageTileKernel StageTileKernelFor(const dsp::CascadeKernels& kernels) {
-  // The best kernels are the AVX ones exactly when the processor has AVX.
-  static const dsp::CascadeKernels* const avx =
-      &dsp::SelectCascadeKernels(dsp::KernelChoice::Best) != &dsp::Sse2CascadeKernels()
-          ? &dsp::SelectCascadeKernels(dsp::KernelChoice::Best)
-          : nullptr;
-  return &kernels == avx ? RunStageTileAvx : nullptr;
+StageTileKernel StageTileKernelFor(dsp::InstructionSet set) {
+  switch (set) {
+    case dsp::InstructionSet::Avx512:
+      return RunStageTileAvx512;
+    case dsp::InstructionSet::Avx2:
+    case dsp::InstructionSet::Avx:
+      return RunStageTileAvx;
+    case dsp::InstructionSet::Sse2:
+      break;
+  }
+  return nullptr;
 }
 
 template <class Class>
 void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::CascadeKernels& kernels,
-                     StageScratch& s) {
+                     StageTileKernel fused, StageScratch& s) {
   auto& up = upFilter<Class>();
   auto& down = downFilter<Class>();
   const size_t f = static_cast<size_t>(factor_);
@@ -55,7 +59,6 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
   dsp::StereoSection* downSections = Class::sections(down);
   const int used = (order + 1) / 2;
   const bool unitGain = Class::unitGain(up) && Class::unitGain(down);
-  const StageTileKernel fused = StageTileKernelFor(kernels);
   // Tiles of a quarter of the call, at most kTileSamples sub-samples: the
   // lag of a whole tile costs a fifth pass. With the fused kernel a tile of
   // an eighth pays where that is still 64 sub-samples or more; shorter tiles
@@ -275,8 +278,10 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
 }
 
 template void Stage::RunBlock<CurrentClass>(const __m128d*, __m128d*, size_t,
-                                            const dsp::CascadeKernels&, StageScratch&);
+                                            const dsp::CascadeKernels&, StageTileKernel,
+                                            StageScratch&);
 template void Stage::RunBlock<LegacyClass>(const __m128d*, __m128d*, size_t,
-                                           const dsp::CascadeKernels&, StageScratch&);
+                                           const dsp::CascadeKernels&, StageTileKernel,
+                                           StageScratch&);
 
 }  // namespace kestrel::crestline
