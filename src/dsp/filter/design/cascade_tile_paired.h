@@ -27,6 +27,15 @@
 
 namespace kestrel::dsp::tile {
 
+// Calls f(std::integral_constant<int, i>) for i = 0 .. N - 1.
+template <int N, class F>
+[[gnu::always_inline]] inline void eachOf(F&& f) {
+  [&]<int... I>(std::integer_sequence<int, I...>) __attribute__((always_inline)) {
+    (f(std::integral_constant<int, I>{}), ...);
+  }
+  (std::make_integer_sequence<int, N>{});
+}
+
 template <class W, int G, bool LastFirstOrder>
 struct PairedLayout {
   static constexpr int P = (G + 1) / 2;
@@ -62,18 +71,25 @@ void pairedGroup(const TileJob& job, const int* idx, Source& sourceIn, Sink& sin
       for (int lane = 0; lane < 4; ++lane) k[L::reg(j)][i][(L::high(j) ? 4 : 0) + lane] = v;
     }
   }
+  // Every index into d0, d1 and p below is a constant, so that the arrays
+  // live in registers.
   static const __m128d idle = _mm_setzero_pd();
   W d0[P], d1[P], p[P];
-  for (int r = 0; r < P; ++r) {
-    const int lo = idx[r];
-    const bool hasHigh = P + r < G;
-    const int hi = hasHigh ? idx[P + r] : lo;
-    d0[r] = W::history(job.a[lo].d0, job.b[lo].d0, hasHigh ? job.a[hi].d0 : idle,
-                       hasHigh ? job.b[hi].d0 : idle);
-    d1[r] = W::history(job.a[lo].d1, job.b[lo].d1, hasHigh ? job.a[hi].d1 : idle,
-                       hasHigh ? job.b[hi].d1 : idle);
+  eachOf<P>([&](auto rc) __attribute__((always_inline)) {
+    constexpr int r = decltype(rc)::value;
+    const StereoSection& la = job.a[idx[r]];
+    const StereoSection& lb = job.b[idx[r]];
+    if constexpr (P + r < G) {
+      const StereoSection& ha = job.a[idx[P + r]];
+      const StereoSection& hb = job.b[idx[P + r]];
+      d0[r] = W::history(la.d0, lb.d0, ha.d0, hb.d0);
+      d1[r] = W::history(la.d1, lb.d1, ha.d1, hb.d1);
+    } else {
+      d0[r] = W::history(la.d0, lb.d0, idle, idle);
+      d1[r] = W::history(la.d1, lb.d1, idle, idle);
+    }
     p[r] = W::zero();
-  }
+  });
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(job.n);
 
   // Register r's section step on input x; histories change in the lanes of
@@ -128,28 +144,19 @@ void pairedGroup(const TileJob& job, const int* idx, Source& sourceIn, Sink& sin
   for (; t < n; ++t) step.template operator()<true>(t);
   for (; t < n + G - 1; ++t) step.template operator()<false>(t);
 
-  for (int j = 0; j < G; ++j) {
-    const W& v0 = d0[L::reg(j)];
-    const W& v1 = d1[L::reg(j)];
+  eachOf<G>([&](auto jc) __attribute__((always_inline)) {
+    constexpr int j = decltype(jc)::value;
+    constexpr int r = L::reg(j);
+    constexpr int lanes = L::high(j) ? 2 : 0;
     StereoSection& a = job.a[idx[j]];
     StereoSection& b = job.b[idx[j]];
-    const bool withD1 = !(LastFirstOrder && j == G - 1);
-    if (L::high(j)) {
-      a.d0 = W::template pairOf<2>(v0);
-      b.d0 = W::template pairOf<3>(v0);
-      if (withD1) {
-        a.d1 = W::template pairOf<2>(v1);
-        b.d1 = W::template pairOf<3>(v1);
-      }
-    } else {
-      a.d0 = W::template pairOf<0>(v0);
-      b.d0 = W::template pairOf<1>(v0);
-      if (withD1) {
-        a.d1 = W::template pairOf<0>(v1);
-        b.d1 = W::template pairOf<1>(v1);
-      }
+    a.d0 = W::template pairOf<lanes>(d0[r]);
+    b.d0 = W::template pairOf<lanes + 1>(d0[r]);
+    if constexpr (!(LastFirstOrder && j == G - 1)) {
+      a.d1 = W::template pairOf<lanes>(d1[r]);
+      b.d1 = W::template pairOf<lanes + 1>(d1[r]);
     }
-  }
+  });
   sourceIn = source;
   sinkIn = sink;
 }
