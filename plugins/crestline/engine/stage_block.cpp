@@ -126,11 +126,11 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     // least G.
     constexpr size_t kLag = 8;
     static_assert(kLag >= dsp::kTileDeepGroupSections);
-    constexpr size_t kRingMask = StageScratch::kTileSamples - 1;
-    static_assert((StageScratch::kTileSamples & kRingMask) == 0);
-    // A run writes at most kRunSamples ring entries while reading the kLag
+    constexpr size_t ringMask = StageScratch::kTileSamples - 1;
+    static_assert((StageScratch::kTileSamples & ringMask) == 0);
+    // A run writes at most runSamples ring entries while reading the kLag
     // before them.
-    constexpr size_t kRunSamples = StageScratch::kTileSamples - kLag;
+    constexpr size_t runSamples = StageScratch::kTileSamples - kLag;
     __m128d* ring = s.downIn;
     const size_t total = n * f;
     const size_t lag = std::min(kLag, total);
@@ -151,7 +151,7 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
                               downAt,
                               ring,
                               upAt,
-                              kRingMask,
+                              ringMask,
                               out + downAt / f,
                               downAt % f});
       if (Class::kGuarded && bad) {
@@ -162,11 +162,11 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
         for (size_t k = 0; k < len; ++k) {
           if (upLive) {
             const size_t u = upAt + k;
-            ring[u & kRingMask] = downInput(Class::alone(up, upInput(u / f, u % f)), u % f);
+            ring[u & ringMask] = downInput(Class::alone(up, upInput(u / f, u % f)), u % f);
           }
           if (downLive) {
             const size_t d = downAt + k;
-            const __m128d r = Class::alone(down, ring[d & kRingMask]);
+            const __m128d r = Class::alone(down, ring[d & ringMask]);
             if (d % f == 0) out[d / f] = r;
           }
         }
@@ -175,7 +175,7 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
       if (downLive) downAt += len;
     };
     runOnce(true, false, lag);
-    while (upAt < total) runOnce(true, true, std::min(kRunSamples, total - upAt));
+    while (upAt < total) runOnce(true, true, std::min(runSamples, total - upAt));
     runOnce(false, true, total - downAt);
     return;
   }
@@ -187,26 +187,51 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     const size_t common = std::min(lenA, lenB);
     saveHistories();
     bool bad = false;
-    // Sub-samples from `from` on take the passes over the tile buffer below:
-    // all of them without a fused kernel, else those where only one of the
-    // two filters has samples (the first and the last tile).
+    // Without a fused kernel, every sub-sample takes the passes over the tile
+    // buffer below (from 0). With one, the kernel runs the sub-samples both
+    // filters have, then those only one of them has (the first and the last
+    // tile), that one beside a stand-in.
     size_t from = 0;
-    if (fused != nullptr && common > 0) {
-      bad = fused({{upSections, upSections, downSections, order, buf, common},
-                   filters,
-                   true,
-                   true,
-                   false,
-                   in + frameA,
-                   0,
-                   downIn,
-                   0,
-                   downNext,
-                   0,
-                   ~size_t{0},
-                   out + frameB,
-                   0});
-      from = common;
+    if (fused != nullptr) {
+      if (common > 0) {
+        bad = fused({{upSections, upSections, downSections, order, buf, common},
+                     filters,
+                     true,
+                     true,
+                     false,
+                     in + frameA,
+                     0,
+                     downIn,
+                     0,
+                     downNext,
+                     0,
+                     ~size_t{0},
+                     out + frameB,
+                     0});
+      }
+      if (len > common) {
+        // Both lengths are whole frames, so the rest starts on a frame.
+        const bool upLive = lenA > common, downLive = lenB > common;
+        for (int i = 0; i < used; ++i) s.idle[i].Reset();
+        dsp::StereoSection* a = upLive ? upSections : s.idle.data();
+        dsp::StereoSection* b = downLive ? downSections : s.idle.data();
+        bad = fused({{upSections, a, b, order, buf, len - common},
+                     filters,
+                     upLive,
+                     downLive,
+                     false,
+                     in + frameA + common / f,
+                     0,
+                     downIn,
+                     common,
+                     downNext,
+                     common,
+                     ~size_t{0},
+                     out + frameB + common / f,
+                     0}) ||
+              bad;
+      }
+      from = len;
     }
     if (from < len) {
       for (size_t frame = from / f, k = from; frame < framesA; ++frame) {

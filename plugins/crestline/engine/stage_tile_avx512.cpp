@@ -31,10 +31,11 @@ namespace {
 
 using Quad = dsp::tile::Lanes4x;
 
-// Sections per group: twelve sections in six registers keep the multiply
-// ports busy across the recursions' latency, with every history and output
-// in registers (the coefficients are read as memory operands).
-constexpr int kWidestGroup = 12;
+// Sections per group: eight sections in four registers have about as many
+// multiplies per step as the recursions' latency leaves room for, and keep
+// their histories, outputs and most coefficients in registers; deeper groups
+// read more coefficients from memory and are slower.
+constexpr int kWidestGroup = 8;
 
 template <class Source, class Sink>
 void runCascade(const StageTile& t, Source& source, Sink& sink) {

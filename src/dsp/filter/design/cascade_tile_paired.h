@@ -62,18 +62,24 @@ void pairedGroup(const TileJob& job, const int* idx, Source& sourceIn, Sink& sin
   // Local copies, which no store through the tile's pointers can reach.
   Source source = sourceIn;
   Sink sink = sinkIn;
-  alignas(64) double k[P][5][8] = {};
+  // Each coefficient of a register in its two sections' four lanes (zeros in
+  // idle lanes), read as memory operands inside the loop.
+  alignas(64) double k[P][5][8];
   for (int j = 0; j < G; ++j) {
     const StereoSection& c = job.design[idx[j]];
-    const __m128d* from[5] = {&c.b0, &c.b1, &c.b2, &c.a1, &c.a2};
-    for (int i = 0; i < 5; ++i) {
-      const double v = _mm_cvtsd_f64(*from[i]);
-      for (int lane = 0; lane < 4; ++lane) k[L::reg(j)][i][(L::high(j) ? 4 : 0) + lane] = v;
-    }
+    const int half = L::high(j) ? 4 : 0;
+    W::spread(&k[L::reg(j)][0][half], c.b0);
+    W::spread(&k[L::reg(j)][1][half], c.b1);
+    W::spread(&k[L::reg(j)][2][half], c.b2);
+    W::spread(&k[L::reg(j)][3][half], c.a1);
+    W::spread(&k[L::reg(j)][4][half], c.a2);
+  }
+  if constexpr (G % 2 != 0) {
+    for (int i = 0; i < 5; ++i) W::spread(&k[P - 1][i][4], _mm_setzero_pd());
   }
   // Every index into d0, d1 and p below is a constant, so that the arrays
   // live in registers.
-  static const __m128d idle = _mm_setzero_pd();
+  const __m128d idle = _mm_setzero_pd();
   W d0[P], d1[P], p[P];
   eachOf<P>([&](auto rc) __attribute__((always_inline)) {
     constexpr int r = decltype(rc)::value;

@@ -25,6 +25,10 @@ struct Lanes8 {
   static constexpr Mask kLow = 0x0F, kHigh = 0xF0, kAll = 0xFF;
 
   static Lanes8 coefficient(const double* c) { return {_mm512_load_pd(c)}; }
+  // Lane 0 of c to the four doubles at to (32-byte aligned).
+  static void spread(double* to, const __m128d& c) {
+    _mm256_store_pd(to, _mm256_broadcastsd_pd(c));
+  }
   static Lanes8 zero() { return {_mm512_setzero_pd()}; }
   static Lanes8 join(Half lo, Half hi) {
     return {_mm512_insertf64x4(_mm512_zextpd256_pd512(lo.v), hi.v, 1)};
