@@ -101,10 +101,14 @@ def main():
                            "moduleProcess", isa)
     threads = run(bench / "crestline_module_bench", a.cpus, a.repetitions, "moduleInstances")
 
-    # Multiplies per ns by vector width, from the first run.
-    first = routine[paths[0][0]]
-    mul = {args_of_width(n): b["mul/ns"] for n, b in first.items()
-           if n.startswith("multiplyThroughput/")}
+    # Multiplies per ns by vector width: the best of the runs (a run can only
+    # be slowed by the machine's other work).
+    mul = {}
+    for name, _, _ in paths:
+        for n, b in routine[name].items():
+            if n.startswith("multiplyThroughput/"):
+                w = args_of_width(n)
+                mul[w] = max(mul.get(w, 0), b["mul/ns"])
     # Program names and section updates per call come from the audio-routine
     # benchmark's labels and counters.
     names, scalar, updates = {}, {}, {}

@@ -19,6 +19,7 @@
 #include <immintrin.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -137,12 +138,14 @@ void multiplyThroughput(benchmark::State& state) {
     state.SkipWithError("the processor has no vectors of this width");
     return;
   }
+  // The best of the iterations: a run can only be slowed by the machine.
+  double best = 0;
   for (auto _ : state) {
-    const double rate = width == 512   ? multiplyRate512()
-                        : width == 256 ? multiplyRate256()
-                                       : multiplyRate128();
-    state.counters["mul/ns"] = rate;
+    best = std::max(best, width == 512   ? multiplyRate512()
+                          : width == 256 ? multiplyRate256()
+                                         : multiplyRate128());
   }
+  state.counters["mul/ns"] = best;
 }
 
 struct Rig {

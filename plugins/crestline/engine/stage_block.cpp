@@ -126,11 +126,11 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     // least G.
     constexpr size_t kLag = 8;
     static_assert(kLag >= dsp::kTileDeepGroupSections);
-    constexpr size_t ringMask = StageScratch::kTileSamples - 1;
-    static_assert((StageScratch::kTileSamples & ringMask) == 0);
-    // A run writes at most runSamples ring entries while reading the kLag
+    constexpr size_t kRingMask = StageScratch::kTileSamples - 1;
+    static_assert((StageScratch::kTileSamples & kRingMask) == 0);
+    // A run writes at most kRunSamples ring entries while reading the kLag
     // before them.
-    constexpr size_t runSamples = StageScratch::kTileSamples - kLag;
+    constexpr size_t kRunSamples = StageScratch::kTileSamples - kLag;
     __m128d* ring = s.downIn;
     const size_t total = n * f;
     const size_t lag = std::min(kLag, total);
@@ -151,7 +151,7 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
                               downAt,
                               ring,
                               upAt,
-                              ringMask,
+                              kRingMask,
                               out + downAt / f,
                               downAt % f});
       if (Class::kGuarded && bad) {
@@ -162,11 +162,11 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
         for (size_t k = 0; k < len; ++k) {
           if (upLive) {
             const size_t u = upAt + k;
-            ring[u & ringMask] = downInput(Class::alone(up, upInput(u / f, u % f)), u % f);
+            ring[u & kRingMask] = downInput(Class::alone(up, upInput(u / f, u % f)), u % f);
           }
           if (downLive) {
             const size_t d = downAt + k;
-            const __m128d r = Class::alone(down, ring[d & ringMask]);
+            const __m128d r = Class::alone(down, ring[d & kRingMask]);
             if (d % f == 0) out[d / f] = r;
           }
         }
@@ -175,7 +175,7 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
       if (downLive) downAt += len;
     };
     runOnce(true, false, lag);
-    while (upAt < total) runOnce(true, true, std::min(runSamples, total - upAt));
+    while (upAt < total) runOnce(true, true, std::min(kRunSamples, total - upAt));
     runOnce(false, true, total - downAt);
     return;
   }

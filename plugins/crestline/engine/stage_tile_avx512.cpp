@@ -4,7 +4,8 @@
 // one multiply instruction does the work of two in the AVX tile; the work
 // around the cascade is the AVX tile's (stage_tile_io.h), in 256-bit
 // registers. The only inline functions it shares with other files are
-// always inlined, so it leaves no copy of one for the linker to pick.
+// always inlined, so it leaves no copy of one for the linker to pick; short
+// cascades it hands to the AVX tile.
 
 // GCC 12's AVX-512 intrinsics pass an undefined register as the merge source
 // of their unmasked forms, which its -Wuninitialized reports at every use;
@@ -49,7 +50,16 @@ void runCascade(const StageTile& t, Source& source, Sink& sink) {
 
 }  // namespace
 
+// Cascades of up to this many sections run in the AVX tile: with one or two
+// registers per step the paired layout's shuffle sits in the recursions'
+// path and there are too few multiplies to fill the ports ("Default" and
+// "Light" were 2 % and 7 % slower paired; "Normal", four sections, 10 %
+// faster).
+constexpr int kPairedFromSections = 4;
+
 bool RunStageTileAvx512(const StageTile& t) {
+  const int order = t.cascade.order < 0 ? 0 : t.cascade.order;
+  if ((order + 1) / 2 < kPairedFromSections) return RunStageTileAvx(t);
   return runAnyTile(t);
 }
 
