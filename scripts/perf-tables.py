@@ -6,13 +6,18 @@ Usage: scripts/perf-tables.py [BUILD_DIR] [--cpu N] [--cpus LIST] [--repetitions
 Both programs run pinned to one core N (taskset) with R repetitions, the
 eight-instance case on the cores LIST (eight of them); every figure is the
 median. The audio-routine benchmark (crestline_bench) gives the
-scalar reference beside the fast engine; the module benchmark
-(crestline_module_bench) gives the same settings through the built module's
-process call. Markdown goes to standard output.
+scalar reference beside the fast engine and the machine's multiply
+throughput; the module benchmark (crestline_module_bench) gives the same
+settings through the built module's process call. On a machine with
+AVX-512 both run twice, the second time with KESTREL_MAX_ISA=avx2, so the
+tables show the two paths side by side, each with its fraction of the
+multiply bound at its vector width (five multiplies per section update).
+Markdown goes to standard output.
 """
 
 import argparse
 import json
+import os
 import re
 import subprocess
 import sys
@@ -21,7 +26,10 @@ from pathlib import Path
 RATE = 48000.0
 
 
-def run(binary, cpu, repetitions, pattern):
+def run(binary, cpu, repetitions, pattern, isa=None):
+    env = dict(os.environ)
+    if isa:
+        env["KESTREL_MAX_ISA"] = isa
     cmd = [
         "taskset", "-c", str(cpu), str(binary),
         f"--benchmark_filter={pattern}",
@@ -29,7 +37,7 @@ def run(binary, cpu, repetitions, pattern):
         "--benchmark_report_aggregates_only=true",
         "--benchmark_format=json",
     ]
-    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+    out = subprocess.run(cmd, check=True, capture_output=True, text=True, env=env).stdout
     rows = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") == "median":
@@ -37,8 +45,20 @@ def run(binary, cpu, repetitions, pattern):
     return rows
 
 
+def args_of_width(name):
+    return int(re.search(r"multiplyThroughput/(\d+)", name).group(1))
+
+
 def args_of(name):
     return {k: int(v) for k, v in re.findall(r"(\w+):(\d+)", name)}
+
+
+def cpu_flags():
+    for line in Path("/proc/cpuinfo").read_text().splitlines():
+        key, _, value = line.partition(":")
+        if key.strip() == "flags":
+            return set(value.split())
+    return set()
 
 
 def cpu_model():
@@ -53,7 +73,7 @@ def cpu_model():
             flags = set(value.split())
     isa = "AVX-512" if "avx512f" in flags else "AVX2" if "avx2" in flags else "SSE2"
     family = f", family {ids.get('cpu family', '?')} model {ids.get('model', '?')}"
-    return f"{model}{family} ({isa}, widest kernel used)"
+    return f"{model}{family} ({isa})"
 
 
 def us(b):
@@ -69,62 +89,93 @@ def main():
     ap.add_argument("--repetitions", type=int, default=5)
     a = ap.parse_args()
     bench = Path(a.build) / "bench" / "crestline"
-    routine = run(bench / "crestline_bench", a.cpu, a.repetitions, "processNoise|blockSize")
-    module = run(bench / "crestline_module_bench", a.cpu, a.repetitions, "moduleProcess")
+    flags = cpu_flags()
+    wide = {"avx512f", "avx512dq", "avx512vl"} <= flags
+    # The paths measured: the widest, and AVX2 beside it where there is a wider one.
+    paths = [("AVX-512", None, 512), ("AVX2", "avx2", 256)] if wide else [("AVX2", None, 256)]
+    routine, module = {}, {}
+    for name, isa, _ in paths:
+        routine[name] = run(bench / "crestline_bench", a.cpu, a.repetitions,
+                            "processNoise|blockSize|multiplyThroughput", isa)
+        module[name] = run(bench / "crestline_module_bench", a.cpu, a.repetitions,
+                           "moduleProcess", isa)
     threads = run(bench / "crestline_module_bench", a.cpus, a.repetitions, "moduleInstances")
 
-    # Program names and section updates per frame come from the audio-routine
+    # Multiplies per ns by vector width: the best of the runs (a run can only
+    # be slowed by the machine's other work).
+    mul = {}
+    for name, _, _ in paths:
+        for n, b in routine[name].items():
+            if n.startswith("multiplyThroughput/"):
+                w = args_of_width(n)
+                mul[w] = max(mul.get(w, 0), b["mul/ns"])
+    # Program names and section updates per call come from the audio-routine
     # benchmark's labels and counters.
-    names, scalar, fast, rate = {}, {}, {}, {}
-    for name, b in routine.items():
-        if not name.startswith("processNoise/"):
-            continue
-        g = args_of(name)
-        key = (g["program"], g["legacy"])
-        names[g["program"]] = b["label"].rsplit(" ", 1)[0]
-        if g["scalar"]:
-            scalar[key] = us(b)
-        else:
-            fast[key] = us(b)
-            rate[key] = b["upd/ns"] * us(b)  # updates per call, in thousands
+    names, scalar, updates = {}, {}, {}
+    fast = {name: {} for name, _, _ in paths}
     lengths = {}
-    for name, b in module.items():
-        g = args_of(name)
-        lengths[(g["program"], g["class"], g["block"], "module")] = us(b)
-    for name, b in routine.items():
-        if name.startswith("blockSize/"):
-            g = args_of(name)
-            lengths[(g["program"], g["legacy"], g["block"], "audio routine")] = us(b)
+    for name, _, _ in paths:
+        for n, b in routine[name].items():
+            g = args_of(n)
+            if n.startswith("processNoise/"):
+                key = (g["program"], g["legacy"])
+                names[g["program"]] = b["label"].split(" fast")[0].split(" scalar")[0]
+                if g["scalar"]:
+                    scalar[key] = us(b)
+                else:
+                    fast[name][key] = us(b)
+                    updates[key] = b["upd/ns"] * us(b) * 1e3  # per call
+            elif n.startswith("blockSize/"):
+                lengths[(name, g["program"], g["legacy"], g["block"], "audio routine")] = us(b)
+        for n, b in module[name].items():
+            g = args_of(n)
+            lengths[(name, g["program"], g["class"], g["block"], "module")] = us(b)
+
+    def bound(key, t, width):
+        # Fraction of the multiply bound: five multiplies per update.
+        return updates[key] * 5 / (t * 1e3) / mul[width]
 
     print(f"CPU: {cpu_model()}; one core (taskset -c {a.cpu}), medians of {a.repetitions} "
-          "repetitions, 48 kHz stereo noise, 512-frame calls.\n")
-    print("| Program | Class | Scalar µs/call | Fast µs/call (audio routine) | Ratio | "
-          "Fast µs/call (module) | Real-time factor (module) | Section updates/ns (module) |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|")
+          "repetitions, 48 kHz stereo noise, 512-frame calls. Multiply throughput (independent "
+          "vector multiplies): " + ", ".join(f"{mul[w]:.1f} doubles/ns at {w} bits"
+                                             for w in sorted(mul)) + ".\n")
+    cols = " | ".join(f"{p} µs/call (routine) | {p} µs/call (module) | {p} real-time (module) | "
+                      f"{p} of {w}-bit bound" for p, _, w in paths)
+    print(f"| Program | Class | Scalar µs/call | {cols} |" +
+          (" AVX-512 vs AVX2 (module) |" if wide else ""))
+    print("|---|---|---:|" + "---:|" * (4 * len(paths)) + ("---:|" if wide else ""))
     for legacy in (0, 1):
         for p in sorted(names):
             key = (p, legacy)
-            m = lengths.get((p, legacy, 512, "module"))
-            if key not in fast or m is None:
+            row = [names[p], "legacy" if legacy else "current", f"{scalar.get(key, 0):.1f}"]
+            mods = []
+            for name, _, w in paths:
+                m = lengths.get((name, p, legacy, 512, "module"))
+                if key not in fast[name] or m is None:
+                    break
+                mods.append(m)
+                row += [f"{fast[name][key]:.1f}", f"{m:.1f}", f"{512 / RATE / (m * 1e-6):.0f}×",
+                        f"{bound(key, m, w) * 100:.0f} %"]
+            if len(mods) != len(paths):
                 continue
-            rtf = 512 / RATE / (m * 1e-6)
-            print(f"| {names[p]} | {'legacy' if legacy else 'current'} | {scalar[key]:.1f} | "
-                  f"{fast[key]:.1f} | {scalar[key] / fast[key]:.1f}× | {m:.1f} | {rtf:.0f}× | "
-                  f"{rate[key] / m:.2f} |")
+            if wide:
+                row.append(f"{mods[1] / mods[0]:.2f}×")
+            print("| " + " | ".join(row) + " |")
 
-    print("\n| Settings | Class | Call | 1 frame µs | 32 frames µs/frame | 512 frames µs/frame | "
-          "1 vs 512 | 32 vs 512 |")
-    print("|---|---|---|---:|---:|---:|---:|---:|")
+    print("\n| Settings | Class | Call | Path | 1 frame µs | 32 frames µs/frame | "
+          "512 frames µs/frame | 1 vs 512 | 32 vs 512 |")
+    print("|---|---|---|---|---:|---:|---:|---:|---:|")
     for legacy in (0, 1):
-        for p in sorted({k[0] for k in lengths}):
+        for p in sorted({k[1] for k in lengths}):
             for via in ("audio routine", "module"):
-                t = [lengths.get((p, legacy, n, via)) for n in (1, 32, 512)]
-                if None in t:
-                    continue
-                per = [t[0], t[1] / 32, t[2] / 512]
-                print(f"| {names.get(p, p)} | {'legacy' if legacy else 'current'} | {via} | "
-                      f"{per[0]:.3f} | {per[1]:.4f} | {per[2]:.4f} | {per[0] / per[2]:.2f}× | "
-                      f"{per[1] / per[2]:.2f}× |")
+                for name, _, _ in paths:
+                    t = [lengths.get((name, p, legacy, n, via)) for n in (1, 32, 512)]
+                    if None in t:
+                        continue
+                    per = [t[0], t[1] / 32, t[2] / 512]
+                    print(f"| {names.get(p, p)} | {'legacy' if legacy else 'current'} | {via} | "
+                          f"{name} | {per[0]:.3f} | {per[1]:.4f} | {per[2]:.4f} | "
+                          f"{per[0] / per[2]:.2f}× | {per[1] / per[2]:.2f}× |")
 
     one = [b for n, b in threads.items() if n.endswith("threads:1")]
     eight = [b for n, b in threads.items() if n.endswith("threads:8")]

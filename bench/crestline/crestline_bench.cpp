@@ -6,12 +6,21 @@
 // Counters: "rtf" is the real-time factor (seconds of audio per second of
 // CPU time), "upd/ns" the filter section updates per nanosecond of CPU time
 // (one update is one channel sample through one second- or first-order
-// section). The block-size cases show the cost of short calls; the threaded
-// case runs one instance per thread and reports each thread's own CPU time.
+// section), "of_bound" that rate as a fraction of the machine's multiply
+// bound at the vector width the engine uses (five multiplies per update,
+// against multiplyThroughput's independent multiplies at that width). The
+// block-size cases show the cost of short calls; the threaded case runs one
+// instance per thread and reports each thread's own CPU time.
+//
+// KESTREL_MAX_ISA=avx2 (or avx, sse2) in the environment runs the narrower
+// kernels on a machine that has the wider ones.
 #include <benchmark/benchmark.h>
 
+#include <immintrin.h>
 #include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
@@ -21,6 +30,7 @@
 #include "crestline/engine/reference_engine.h"
 #include "crestline/processor.h"
 #include "crestline/tables.h"
+#include "dsp/instruction_set.h"
 #include "framework/param/parameter.h"
 #include "framework/process/context.h"
 
@@ -57,6 +67,85 @@ double threadSeconds() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Independent vector multiplies: twelve chains (held in sixteen registers),
+// each multiplying by a value
+// the compiler cannot know (1, so nothing grows or turns subnormal), enough
+// to keep every multiply port busy across the multiply's latency. Each
+// width's function is built for its own instruction set (a macro, as a
+// template would be built for one). Returns double multiplies per ns.
+volatile double gOne = 1.0;
+
+#define KESTREL_MULTIPLY_RATE(V, SET1, MUL)                                                \
+  {                                                                                        \
+    constexpr int kChains = 12;                                                            \
+    constexpr long kRounds = 1 << 20;                                                      \
+    const V factor = SET1(gOne);                                                           \
+    V x[kChains];                                                                          \
+    for (int c = 0; c < kChains; ++c) x[c] = SET1(gOne);                                   \
+    const auto start = std::chrono::steady_clock::now();                                   \
+    for (long r = 0; r < kRounds; ++r) {                                                   \
+      _Pragma("GCC unroll 12") for (int c = 0; c < kChains; ++c) x[c] = MUL(x[c], factor); \
+    }                                                                                      \
+    const double ns =                                                                      \
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start) \
+            .count();                                                                      \
+    for (int c = 0; c < kChains; ++c) benchmark::DoNotOptimize(x[c]);                      \
+    return double(kChains) * double(kRounds) * double(sizeof(V) / sizeof(double)) / ns;    \
+  }
+
+double multiplyRate128() KESTREL_MULTIPLY_RATE(__m128d, _mm_set1_pd, _mm_mul_pd)
+    __attribute__((target("avx"))) double multiplyRate256()
+        KESTREL_MULTIPLY_RATE(__m256d, _mm256_set1_pd, _mm256_mul_pd)
+            __attribute__((target("avx512f"))) double multiplyRate512()
+                KESTREL_MULTIPLY_RATE(__m512d, _mm512_set1_pd, _mm512_mul_pd)
+
+    // The machine's double multiplies per nanosecond at a vector width, the
+    // best of a few runs (measured once per process, on first use).
+    double multipliesPerNs(int width) {
+  static const auto rates = [] {
+    std::array<double, 3> best{};
+    for (int run = 0; run < 5; ++run) {
+      best[0] = std::max(best[0], multiplyRate128());
+      if (__builtin_cpu_supports("avx")) best[1] = std::max(best[1], multiplyRate256());
+      if (__builtin_cpu_supports("avx512f")) best[2] = std::max(best[2], multiplyRate512());
+    }
+    return best;
+  }();
+  return rates[width >= 512 ? 2 : width >= 256 ? 1 : 0];
+}
+
+// The vector width of the engine's tiles and frame kernels.
+int widthInUse() {
+  switch (dsp::WidestInstructionSet()) {
+    case dsp::InstructionSet::Avx512:
+      return 512;
+    case dsp::InstructionSet::Avx2:
+    case dsp::InstructionSet::Avx:
+      return 256;
+    case dsp::InstructionSet::Sse2:
+      break;
+  }
+  return 128;
+}
+
+// Arguments: width (128, 256, 512).
+void multiplyThroughput(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  if ((width == 512 && !__builtin_cpu_supports("avx512f")) ||
+      (width == 256 && !__builtin_cpu_supports("avx"))) {
+    state.SkipWithError("the processor has no vectors of this width");
+    return;
+  }
+  // The best of the iterations: a run can only be slowed by the machine.
+  double best = 0;
+  for (auto _ : state) {
+    best = std::max(best, width == 512   ? multiplyRate512()
+                          : width == 256 ? multiplyRate256()
+                                         : multiplyRate128());
+  }
+  state.counters["mul/ns"] = best;
 }
 
 struct Rig {
@@ -108,6 +197,10 @@ void report(benchmark::State& state, int program, int block, double seconds) {
   state.counters["rtf"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
   state.counters["upd/ns"] = benchmark::Counter(
       frames * updatesPerFrame(settingsOf(program)) * 1e-9, benchmark::Counter::kIsRate);
+  // Five multiplies per update against the machine's multiplies per ns.
+  state.counters["of_bound"] = benchmark::Counter(
+      frames * updatesPerFrame(settingsOf(program)) * 5e-9 / multipliesPerNs(widthInUse()),
+      benchmark::Counter::kIsRate);
   if (seconds > 0) {
     state.counters["thread_rtf"] =
         benchmark::Counter(frames / kRate / seconds, benchmark::Counter::kAvgThreads);
@@ -129,7 +222,10 @@ void processNoise(benchmark::State& state) {
   const double start = threadSeconds();
   for (auto _ : state) rig.run(engine);
   const double seconds = threadSeconds() - start;
-  state.SetLabel(nameOf(program) + (engine == kFast ? " fast" : " scalar"));
+  state.SetLabel(nameOf(program) +
+                 (engine == kFast
+                      ? std::string(" fast ") + dsp::InstructionSetName(dsp::WidestInstructionSet())
+                      : std::string(" scalar")));
   report(state, program, block, seconds);
 }
 
@@ -177,7 +273,8 @@ void engineSchedule(benchmark::State& state) {
   const double start = threadSeconds();
   for (auto _ : state) run();
   const double seconds = threadSeconds() - start;
-  state.SetLabel(nameOf(program) + (schedule == Schedule::Blocks ? " blocks" : " frames"));
+  state.SetLabel(nameOf(program) + (schedule == Schedule::Blocks ? " blocks " : " frames ") +
+                 engine.InstructionSetName());
   report(state, program, block, seconds);
 }
 
@@ -192,6 +289,7 @@ void scheduleCases(benchmark::internal::Benchmark* b) {
   }
 }
 
+BENCHMARK(multiplyThroughput)->Arg(128)->Arg(256)->Arg(512)->Iterations(3);
 BENCHMARK(processNoise)->Apply(programCases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(processNoise)->Name("blockSize")->Apply(blockCases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(engineSchedule)->Apply(scheduleCases)->Unit(benchmark::kMicrosecond);

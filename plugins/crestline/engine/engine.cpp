@@ -119,7 +119,8 @@ Engine::Engine(double rate, bool legacy, dsp::KernelChoice kernels, Schedule sch
       legacy_(legacy),
       stages_{Stage(legacy), Stage(legacy)},
       kernels_(&dsp::SelectCascadeKernels(kernels)),
-      avx2_(kernels == dsp::KernelChoice::Best && ProcessorHasAvx2()),
+      isa_(dsp::InstructionSetFor(kernels)),
+      tile_(StageTileKernelFor(isa_)),
       scratch_(std::make_unique<ChainScratch>()),
       schedule_(schedule) {}
 
@@ -234,7 +235,7 @@ void Engine::prepareFrames() {
   }
   const FrameKernelChoice choice =
       SelectFrameKernel(legacy_, frameJob_.stages[0].order, frameJob_.stages[0].factor,
-                        frameJob_.stages[1].order, avx2_);
+                        frameJob_.stages[1].order, isa_);
   frameKernel_ = fits ? choice.run : nullptr;
   if (frameKernel_ == nullptr) {
     frameCallsBelow_ = 0;
@@ -267,7 +268,7 @@ void Engine::processOther(const float* in0, const float* in1, float* out0, float
     using Class = decltype(c);
     if (!overlapped) {
       RunChainInBlocks<Class>(stages_, {inputGain_, outputGain_, hardClip_}, in0, in1, out0, out1,
-                              n, peaks_, *kernels_, *scratch_);
+                              n, peaks_, *kernels_, tile_, *scratch_);
     } else if (pipelinePays<Class>()) {
       runPipelined<Class>(in0, in1, out0, out1, n);
     } else {

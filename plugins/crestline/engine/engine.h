@@ -63,6 +63,9 @@ class alignas(64) Engine {
   float Meter(int k) const;
   double rate() const { return rate_; }
   const char* KernelName() const { return kernels_->name; }
+  // The instruction set of the frame kernel and the tiles ("avx512", "avx2",
+  // "avx" or "sse2"; dsp/instruction_set.h).
+  const char* InstructionSetName() const { return dsp::InstructionSetName(isa_); }
   bool legacy() const { return legacy_; }
 
  private:
@@ -136,7 +139,8 @@ class alignas(64) Engine {
   std::array<std::atomic<uint32_t>, kMeters> meters_{};
   bool configured_ = false;
   const dsp::CascadeKernels* kernels_;
-  bool avx2_;
+  dsp::InstructionSet isa_;  // of the frame kernel and the tiles
+  StageTileKernel tile_;
   FrameKernel frameKernel_ = nullptr;  // null: none for these settings
   size_t frameCallsBelow_ = 0;         // calls of fewer frames run in the frame kernel
   FrameJob frameJob_{};

@@ -2,16 +2,19 @@
 
 namespace kestrel::crestline {
 
-FrameKernelChoice SelectFrameKernel(bool legacy, int order1, int factor1, int order2, bool avx2) {
+FrameKernelChoice SelectFrameKernel(bool legacy, int order1, int factor1, int order2,
+                                    dsp::InstructionSet set) {
   const bool unrolled = order1 < kUnrolledStageOrders && order2 == 0;
-  return {avx2 ? Avx2FrameKernel(legacy, order1, factor1, order2)
-               : BaselineFrameKernel(legacy, order1, factor1, order2),
-          unrolled};
-}
-
-bool ProcessorHasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  switch (set) {
+    case dsp::InstructionSet::Avx512:
+      return {Avx512FrameKernel(legacy, order1, factor1, order2), unrolled};
+    case dsp::InstructionSet::Avx2:
+      return {Avx2FrameKernel(legacy, order1, factor1, order2), unrolled};
+    case dsp::InstructionSet::Avx:
+    case dsp::InstructionSet::Sse2:
+      break;
+  }
+  return {BaselineFrameKernel(legacy, order1, factor1, order2), unrolled};
 }
 
 }  // namespace kestrel::crestline

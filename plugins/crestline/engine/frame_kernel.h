@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "dsp/filter/design/stereo_section.h"
+#include "dsp/instruction_set.h"
 
 namespace kestrel::crestline {
 
@@ -67,15 +68,15 @@ struct FrameKernelChoice {
 };
 
 // The kernel for a class, the orders its two stages run (0..64) and stage
-// 1's factor, with VEX-encoded instructions when avx2 is set (call that one
-// only when the processor reports AVX2).
-FrameKernelChoice SelectFrameKernel(bool legacy, int order1, int factor1, int order2, bool avx2);
+// 1's factor, built for the instruction set (the AVX-512 build for Avx512,
+// the AVX2 build for Avx2, the baseline build otherwise); call it only when
+// the processor has that set (dsp::InstructionSetFor says which).
+FrameKernelChoice SelectFrameKernel(bool legacy, int order1, int factor1, int order2,
+                                    dsp::InstructionSet set);
 
-// The two builds of the kernels (SelectFrameKernel chooses between them).
+// The three builds of the kernels (SelectFrameKernel chooses between them).
 FrameKernel BaselineFrameKernel(bool legacy, int order1, int factor1, int order2);
 FrameKernel Avx2FrameKernel(bool legacy, int order1, int factor1, int order2);
-
-// Whether the processor reports AVX2.
-bool ProcessorHasAvx2();
+FrameKernel Avx512FrameKernel(bool legacy, int order1, int factor1, int order2);
 
 }  // namespace kestrel::crestline

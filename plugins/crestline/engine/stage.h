@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "crestline/engine/legacy_lowpass_stereo.h"
+#include "crestline/engine/stage_tile.h"
 #include "crestline/engine/sub_samples.h"
 #include "dsp/filter/design/butterworth_cut_stereo.h"
 #include "dsp/filter/design/stereo_cascade.h"
@@ -57,9 +58,11 @@ class Stage {
   // tiles of up to kTileSamples sub-samples and the up filter runs on tile t
   // while the down filter runs on tile t - 1. When an output guard trips,
   // the run or tile pair is run again sample by sample from its start.
+  // fused is the tile kernel of the instruction set in use (null: none, the
+  // cascade kernels' passes over the tile buffer instead).
   template <class Class>
   void RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::CascadeKernels& kernels,
-                StageScratch& scratch);
+                StageTileKernel fused, StageScratch& scratch);
 
   // The class's up and down filters (Class must be legacy()'s), for the
   // schedules that run the filters themselves with the same per-filter

@@ -23,18 +23,22 @@ inline __m128d load2(const double* p) {
 
 }  // namespace
 
-StageTileKernel StageTileKernelFor(const dsp::CascadeKernels& kernels) {
-  // The best kernels are the AVX ones exactly when the processor has AVX.
-  static const dsp::CascadeKernels* const avx =
-      &dsp::SelectCascadeKernels(dsp::KernelChoice::Best) != &dsp::Sse2CascadeKernels()
-          ? &dsp::SelectCascadeKernels(dsp::KernelChoice::Best)
-          : nullptr;
-  return &kernels == avx ? RunStageTileAvx : nullptr;
+StageTileKernel StageTileKernelFor(dsp::InstructionSet set) {
+  switch (set) {
+    case dsp::InstructionSet::Avx512:
+      return RunStageTileAvx512;
+    case dsp::InstructionSet::Avx2:
+    case dsp::InstructionSet::Avx:
+      return RunStageTileAvx;
+    case dsp::InstructionSet::Sse2:
+      break;
+  }
+  return nullptr;
 }
 
 template <class Class>
 void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::CascadeKernels& kernels,
-                     StageScratch& s) {
+                     StageTileKernel fused, StageScratch& s) {
   auto& up = upFilter<Class>();
   auto& down = downFilter<Class>();
   const size_t f = static_cast<size_t>(factor_);
@@ -55,7 +59,6 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
   dsp::StereoSection* downSections = Class::sections(down);
   const int used = (order + 1) / 2;
   const bool unitGain = Class::unitGain(up) && Class::unitGain(down);
-  const StageTileKernel fused = StageTileKernelFor(kernels);
   // Tiles of a quarter of the call, at most kTileSamples sub-samples: the
   // lag of a whole tile costs a fifth pass. With the fused kernel a tile of
   // an eighth pays where that is still 64 sub-samples or more; shorter tiles
@@ -184,26 +187,51 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     const size_t common = std::min(lenA, lenB);
     saveHistories();
     bool bad = false;
-    // Sub-samples from `from` on take the passes over the tile buffer below:
-    // all of them without a fused kernel, else those where only one of the
-    // two filters has samples (the first and the last tile).
+    // Without a fused kernel, every sub-sample takes the passes over the tile
+    // buffer below (from 0). With one, the kernel runs the sub-samples both
+    // filters have, then those only one of them has (the first and the last
+    // tile), that one beside a stand-in.
     size_t from = 0;
-    if (fused != nullptr && common > 0) {
-      bad = fused({{upSections, upSections, downSections, order, buf, common},
-                   filters,
-                   true,
-                   true,
-                   false,
-                   in + frameA,
-                   0,
-                   downIn,
-                   0,
-                   downNext,
-                   0,
-                   ~size_t{0},
-                   out + frameB,
-                   0});
-      from = common;
+    if (fused != nullptr) {
+      if (common > 0) {
+        bad = fused({{upSections, upSections, downSections, order, buf, common},
+                     filters,
+                     true,
+                     true,
+                     false,
+                     in + frameA,
+                     0,
+                     downIn,
+                     0,
+                     downNext,
+                     0,
+                     ~size_t{0},
+                     out + frameB,
+                     0});
+      }
+      if (len > common) {
+        // Both lengths are whole frames, so the rest starts on a frame.
+        const bool upLive = lenA > common, downLive = lenB > common;
+        for (int i = 0; i < used; ++i) s.idle[i].Reset();
+        dsp::StereoSection* a = upLive ? upSections : s.idle.data();
+        dsp::StereoSection* b = downLive ? downSections : s.idle.data();
+        bad = fused({{upSections, a, b, order, buf, len - common},
+                     filters,
+                     upLive,
+                     downLive,
+                     false,
+                     in + frameA + common / f,
+                     0,
+                     downIn,
+                     common,
+                     downNext,
+                     common,
+                     ~size_t{0},
+                     out + frameB + common / f,
+                     0}) ||
+              bad;
+      }
+      from = len;
     }
     if (from < len) {
       for (size_t frame = from / f, k = from; frame < framesA; ++frame) {
@@ -275,8 +303,10 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
 }
 
 template void Stage::RunBlock<CurrentClass>(const __m128d*, __m128d*, size_t,
-                                            const dsp::CascadeKernels&, StageScratch&);
+                                            const dsp::CascadeKernels&, StageTileKernel,
+                                            StageScratch&);
 template void Stage::RunBlock<LegacyClass>(const __m128d*, __m128d*, size_t,
-                                           const dsp::CascadeKernels&, StageScratch&);
+                                           const dsp::CascadeKernels&, StageTileKernel,
+                                           StageScratch&);
 
 }  // namespace kestrel::crestline

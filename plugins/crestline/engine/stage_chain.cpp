@@ -42,7 +42,7 @@ template <class Class>
 void RunChainInBlocks(std::array<Stage, 2>& stages, const ChainSettings& settings, const float* in0,
                       const float* in1, float* out0, float* out1, size_t n,
                       std::array<float, 3>& peaks, const dsp::CascadeKernels& kernels,
-                      ChainScratch& s) {
+                      StageTileKernel tile, ChainScratch& s) {
   FrameEnd<Class> end(_mm_set1_pd(settings.inputGain), _mm_set1_pd(settings.outputGain),
                       settings.hardClip, peaks);
   const bool stateless1 = StatelessStage<Class>::Applies(stages[0]);
@@ -58,12 +58,12 @@ void RunChainInBlocks(std::array<Stage, 2>& stages, const ChainSettings& setting
       });
     } else {
       for (size_t i = 0; i < m; ++i) s.x[i] = end.input(in0, in1, from + i);
-      stages[0].RunBlock<Class>(s.x, s.s1, m, kernels, s.stage);
+      stages[0].RunBlock<Class>(s.x, s.s1, m, kernels, tile, s.stage);
     }
     if (stateless2) {
       finishFrames<Class, true>(s, stages[1], m, end, out0 + from, out1 + from, settings.hardClip);
     } else {
-      stages[1].RunBlock<Class>(s.s1, s.s2, m, kernels, s.stage);
+      stages[1].RunBlock<Class>(s.s1, s.s2, m, kernels, tile, s.stage);
       finishFrames<Class, false>(s, stages[1], m, end, out0 + from, out1 + from, settings.hardClip);
     }
   }
@@ -73,10 +73,10 @@ void RunChainInBlocks(std::array<Stage, 2>& stages, const ChainSettings& setting
 template void RunChainInBlocks<CurrentClass>(std::array<Stage, 2>&, const ChainSettings&,
                                              const float*, const float*, float*, float*, size_t,
                                              std::array<float, 3>&, const dsp::CascadeKernels&,
-                                             ChainScratch&);
+                                             StageTileKernel, ChainScratch&);
 template void RunChainInBlocks<LegacyClass>(std::array<Stage, 2>&, const ChainSettings&,
                                             const float*, const float*, float*, float*, size_t,
                                             std::array<float, 3>&, const dsp::CascadeKernels&,
-                                            ChainScratch&);
+                                            StageTileKernel, ChainScratch&);
 
 }  // namespace kestrel::crestline

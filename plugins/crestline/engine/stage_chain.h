@@ -27,11 +27,12 @@ struct ChainSettings {
 };
 
 // Audio thread. Runs frames 0..n-1 of the two channels through the chain;
-// peaks (updated by a class that meters) persist across calls.
+// peaks (updated by a class that meters) persist across calls. kernels and
+// tile as Stage::RunBlock takes them.
 template <class Class>
 void RunChainInBlocks(std::array<Stage, 2>& stages, const ChainSettings& settings, const float* in0,
                       const float* in1, float* out0, float* out1, size_t n,
                       std::array<float, 3>& peaks, const dsp::CascadeKernels& kernels,
-                      ChainScratch& scratch);
+                      StageTileKernel tile, ChainScratch& scratch);
 
 }  // namespace kestrel::crestline

@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "dsp/filter/design/stereo_cascade.h"
+#include "dsp/instruction_set.h"
 
 namespace kestrel::crestline {
 
@@ -61,11 +62,12 @@ struct StageTile {
 // runs the tile again sample by sample.
 using StageTileKernel = bool (*)(const StageTile& tile);
 
-// The kernel for the instruction set of the cascade kernels, or null when
-// that set has none.
-StageTileKernel StageTileKernelFor(const dsp::CascadeKernels& kernels);
+// The kernel for an instruction set (dsp/instruction_set.h), or null for
+// SSE2, which has none.
+StageTileKernel StageTileKernelFor(dsp::InstructionSet set);
 
-// The AVX kernel (only call when the processor has AVX).
+// The AVX and AVX-512 kernels (only call when the processor has the set).
 bool RunStageTileAvx(const StageTile& tile);
+bool RunStageTileAvx512(const StageTile& tile);
 
 }  // namespace kestrel::crestline

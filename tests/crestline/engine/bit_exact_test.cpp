@@ -3,8 +3,9 @@
 // factory program, the heaviest settings and random settings that move
 // between blocks, over signals from silence and subnormal levels to NaN,
 // infinities, full-scale square waves and values that trip the filters'
-// output guard on one channel; with the widest filter kernels the processor
-// has and with the SSE2 ones, frame by frame and over many frames at once.
+// output guard on one channel; for every instruction set the engine has
+// kernels for (AVX-512, AVX2, SSE2), frame by frame and over many frames at
+// once. A set the processor lacks is skipped, and the skip says so.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -131,22 +132,56 @@ bool runAndCompare(Engine& engine, ReferenceEngine& ref, const Controls& c,
 // A session: one engine and one reference from the given settings, several
 // blocks of random length with an independent signal kind per channel, and
 // (when moves is set) random parameter moves between blocks.
-// Every kernel set with every schedule: the widest kernels and the SSE2 ones,
-// the stages run frame by frame, over many frames at once, or chosen by the
-// call's length.
+// A kernel set with a schedule: the stages run frame by frame, over many
+// frames at once, or chosen by the call's length.
 struct Path {
   dsp::KernelChoice kernels;
   Schedule schedule;
   const char* name;
 };
-constexpr Path kKernels[] = {
-    {dsp::KernelChoice::Best, Schedule::Auto, "auto"},
-    {dsp::KernelChoice::Best, Schedule::Blocks, "blocks"},
-    {dsp::KernelChoice::Best, Schedule::Frames, "frames"},
-    {dsp::KernelChoice::Best, Schedule::Overlapped, "overlapped"},
-    {dsp::KernelChoice::Baseline, Schedule::Blocks, "blocks"},
-    {dsp::KernelChoice::Baseline, Schedule::Frames, "frames"},
-    {dsp::KernelChoice::Baseline, Schedule::Overlapped, "overlapped"},
+
+// The choice that runs an instruction set's kernels.
+dsp::KernelChoice choiceFor(dsp::InstructionSet set) {
+  switch (set) {
+    case dsp::InstructionSet::Avx512:
+      return dsp::KernelChoice::Best;
+    case dsp::InstructionSet::Avx2:
+    case dsp::InstructionSet::Avx:
+      return dsp::KernelChoice::Avx2;
+    case dsp::InstructionSet::Sse2:
+      break;
+  }
+  return dsp::KernelChoice::Baseline;
+}
+
+// Every schedule of an instruction set (SSE2 only with a fixed one: its Auto
+// is the AVX sets' choice of the same kernels).
+std::vector<Path> pathsOf(dsp::InstructionSet set) {
+  const dsp::KernelChoice c = choiceFor(set);
+  std::vector<Path> paths = {{c, Schedule::Blocks, "blocks"},
+                             {c, Schedule::Frames, "frames"},
+                             {c, Schedule::Overlapped, "overlapped"}};
+  if (set != dsp::InstructionSet::Sse2) paths.insert(paths.begin(), {c, Schedule::Auto, "auto"});
+  return paths;
+}
+
+// The tests below run once per instruction set, each skipped (with the
+// reason in the output) where the processor does not have it.
+class EngineBitExact : public ::testing::TestWithParam<dsp::InstructionSet> {
+ protected:
+  void SetUp() override {
+    const dsp::InstructionSet want = GetParam();
+    const dsp::InstructionSet have = dsp::InstructionSetFor(choiceFor(want));
+    if (want == dsp::InstructionSet::Avx2 && have == dsp::InstructionSet::Avx) return;
+    if (have != want) {
+      GTEST_SKIP() << dsp::InstructionSetName(want) << " kernels not run: this processor (or "
+                   << "KESTREL_MAX_ISA) gives " << dsp::InstructionSetName(have);
+    }
+  }
+  std::vector<Path> paths() const { return pathsOf(GetParam()); }
+  Path path(Schedule schedule, const char* name) const {
+    return {choiceFor(GetParam()), schedule, name};
+  }
 };
 
 bool session(const std::array<double, 9>& plain, double rate, bool legacy, bool moves, int blocks,
@@ -166,7 +201,7 @@ bool session(const std::array<double, 9>& plain, double rate, bool legacy, bool 
     const size_t n = lengths.empty() ? rng() % (maxBlock + 1) : lengths[b % lengths.size()];
     const Signal l = Signal(rng() % kSignals), r = Signal(rng() % kSignals);
     const std::string where = what + (legacy ? " legacy" : " current") + " " +
-                              engine->KernelName() + " " + path.name + ", block " +
+                              engine->InstructionSetName() + " " + path.name + ", block " +
                               std::to_string(b) + ", signals " + std::to_string(int(l)) + "/" +
                               std::to_string(int(r));
     if (!runAndCompare(*engine, *ref, c, makeSignal(l, n, rng), makeSignal(r, n, rng), where,
@@ -177,9 +212,9 @@ bool session(const std::array<double, 9>& plain, double rate, bool legacy, bool 
   return true;
 }
 
-TEST(EngineBitExact, EveryFactoryProgramBothClasses) {
+TEST_P(EngineBitExact, EveryFactoryProgramBothClasses) {
   Tally tally;
-  for (const Path& kernels : kKernels) {
+  for (const Path& kernels : paths()) {
     for (bool legacy : {false, true}) {
       for (int p = 0; p < kProgramCount; ++p) {
         for (int moves = 0; moves <= 1; ++moves) {
@@ -194,7 +229,7 @@ TEST(EngineBitExact, EveryFactoryProgramBothClasses) {
   EXPECT_GT(tally.tripsRightOnly, 0);
 }
 
-TEST(EngineBitExact, HeaviestAndEdgeSettings) {
+TEST_P(EngineBitExact, HeaviestAndEdgeSettings) {
   Tally tally;
   const struct {
     const char* what;
@@ -206,7 +241,7 @@ TEST(EngineBitExact, HeaviestAndEdgeSettings) {
       {"narrowest band", {-6, 7, 12, 0, 16, 3, 0.01, 6, 0}},
       {"factor 1 filters", {6, 1, 64, 50, 1, 33, 99, 6, 1}},
   };
-  for (const Path& kernels : kKernels) {
+  for (const Path& kernels : paths()) {
     for (const auto& k : cases) {
       for (bool legacy : {false, true}) {
         for (double rate : {44100.0, 96000.0}) {
@@ -222,7 +257,7 @@ TEST(EngineBitExact, HeaviestAndEdgeSettings) {
 // and a few frames, lengths around the number of frames in flight, stages
 // with unequal factors and orders (either one the faster), guard trips, and
 // settings that move between the short blocks.
-TEST(EngineBitExact, OverlappedStagesAcrossBlockBoundaries) {
+TEST_P(EngineBitExact, OverlappedStagesAcrossBlockBoundaries) {
   Tally tally;
   const std::vector<size_t> lengths = {1, 1, 2, 0, 3, 7, 8, 9, 1, 15, 16, 17, 5, 1, 64, 2};
   const struct {
@@ -235,7 +270,7 @@ TEST(EngineBitExact, OverlappedStagesAcrossBlockBoundaries) {
       {"factors 2 and 2, orders 64 and 63", {0, 2, 64, 99.9, 2, 63, 99.9, -6, 0}},
       {"factor 1 both", {24, 1, 17, 90, 1, 9, 70, 0, 1}},
   };
-  for (const Path& kernels : kKernels) {
+  for (const Path& kernels : paths()) {
     for (const auto& k : cases) {
       for (bool legacy : {false, true}) {
         for (int moves = 0; moves <= 1; ++moves) {
@@ -254,7 +289,7 @@ TEST(EngineBitExact, OverlappedStagesAcrossBlockBoundaries) {
 // and the most used settings, and at orders whose cascades the long tiles
 // take in groups of five ending in the first-order section (10 and 25
 // sections), beside short tiles in groups of four.
-TEST(EngineBitExact, LongAndChangingBlocks) {
+TEST_P(EngineBitExact, LongAndChangingBlocks) {
   Tally tally;
   const std::vector<size_t> lengths = {4096, 1, 1500, 33, 4095, 2, 1024, 1025, 255, 257, 0, 777};
   const std::array<double, 9> settings[] = {programs[0].values,
@@ -262,7 +297,7 @@ TEST(EngineBitExact, LongAndChangingBlocks) {
                                             {0, 16, 64, 99.5, 16, 64, 99.8, 0, 0},
                                             {2, 3, 7, 95, 16, 1, 99, 0, 1},
                                             {0, 16, 19, 99, 2, 49, 95, 0, 0}};
-  for (const Path& kernels : kKernels) {
+  for (const Path& kernels : paths()) {
     if (kernels.schedule == Schedule::Frames && kernels.kernels == dsp::KernelChoice::Baseline)
       continue;  // the slowest path; its long-call behaviour is the per-frame one
     for (const auto& plain : settings) {
@@ -281,11 +316,10 @@ TEST(EngineBitExact, LongAndChangingBlocks) {
 // (both stages frame by frame), two-frame calls (the lagged first stage with
 // no step between its lead and drain) and longer ones, for both instruction
 // sets and both classes.
-TEST(EngineBitExact, EveryFrameKernel) {
+TEST_P(EngineBitExact, EveryFrameKernel) {
   Tally tally;
   const std::vector<size_t> lengths = {1, 2, 1, 3, 17, 1, 0, 64, 2, 150, 1, 5};
-  const Path frames[] = {{dsp::KernelChoice::Best, Schedule::Frames, "frames"},
-                         {dsp::KernelChoice::Baseline, Schedule::Frames, "frames"}};
+  const Path frames[] = {path(Schedule::Frames, "frames")};
   const double factors[] = {1, 3, 16, 4, 2};
   for (const Path& path : frames) {
     for (int order1 = 0; order1 <= 11; ++order1) {
@@ -310,7 +344,7 @@ TEST(EngineBitExact, EveryFrameKernel) {
 // tiles (255 to 257 frames at factor 8, 130 at factor 16), factors from 1
 // to 16 (the lag shorter and longer than a frame), odd and even orders,
 // guard trips on one channel and settings that move between the calls.
-TEST(EngineBitExact, ShortCascadesAtEveryCallLength) {
+TEST_P(EngineBitExact, ShortCascadesAtEveryCallLength) {
   Tally tally;
   const std::vector<size_t> lengths = {1,  2,  3,   0, 5,   8,   1,   17,   61,   62, 63,
                                        64, 65, 130, 1, 255, 256, 257, 2000, 4096, 7,  31};
@@ -328,7 +362,7 @@ TEST(EngineBitExact, ShortCascadesAtEveryCallLength) {
       {"factors 3 and 5, orders 10 and 13", {0, 3, 10, 80, 5, 13, 95, -2, 0}},
       {"factors 2 and 7, orders 12 and 11", {6, 2, 12, 99, 7, 11, 60, 0, 0}},
   };
-  for (const Path& kernels : kKernels) {
+  for (const Path& kernels : paths()) {
     for (const auto& k : cases) {
       for (bool legacy : {false, true}) {
         for (int moves = 0; moves <= 1; ++moves) {
@@ -344,12 +378,12 @@ TEST(EngineBitExact, ShortCascadesAtEveryCallLength) {
 
 // Calls just below, at and above the lengths where the engine changes from
 // the frame kernel to the blocks, with the settings moving between calls.
-TEST(EngineBitExact, AutoAroundTheCrossovers) {
+TEST_P(EngineBitExact, AutoAroundTheCrossovers) {
   Tally tally;
   const std::vector<size_t> lengths = {5, 6, 7, 127, 128, 129, 63, 64, 65, 511, 512, 513, 1, 24};
   const std::array<double, 9> settings[] = {
       programs[0].values, {0, 4, 8, 99.5, 1, 0, 99.5, 0, 1}, programs[5].values};
-  const Path autoPath{dsp::KernelChoice::Best, Schedule::Auto, "auto"};
+  const Path autoPath = path(Schedule::Auto, "auto");
   for (const auto& plain : settings) {
     for (bool legacy : {false, true}) {
       ASSERT_TRUE(
@@ -358,13 +392,13 @@ TEST(EngineBitExact, AutoAroundTheCrossovers) {
   }
 }
 
-TEST(EngineBitExact, KernelChoice) {
+TEST(EngineKernels, KernelChoice) {
   EXPECT_STREQ(Engine(48000, false, dsp::KernelChoice::Baseline).KernelName(), "sse2");
   const char* best = __builtin_cpu_supports("avx") ? "avx" : "sse2";
   EXPECT_STREQ(Engine(48000, false).KernelName(), best);
 }
 
-TEST(EngineBitExact, RandomSettingsMovingBetweenBlocks) {
+TEST_P(EngineBitExact, RandomSettingsMovingBetweenBlocks) {
   Tally tally;
   std::mt19937_64 rng(4242);
   std::uniform_real_distribution<double> unit(0, 1);
@@ -377,13 +411,18 @@ TEST(EngineBitExact, RandomSettingsMovingBetweenBlocks) {
     const double rate = double(float(rates[rng() % 6]));
     const bool legacy = s % 2 != 0;
     const uint64_t seed = rng();
-    for (const Path& kernels : kKernels) {
+    for (const Path& kernels : paths()) {
       ASSERT_TRUE(session(plain, rate, legacy, true, 6, 300, seed,
                           "random settings " + std::to_string(s), tally, kernels));
     }
   }
   EXPECT_GT(tally.tripsLeftOnly + tally.tripsRightOnly, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, EngineBitExact,
+                         ::testing::Values(dsp::InstructionSet::Avx512, dsp::InstructionSet::Avx2,
+                                           dsp::InstructionSet::Sse2),
+                         [](const auto& info) { return dsp::InstructionSetName(info.param); });
 
 }  // namespace
 }  // namespace kestrel::crestline

@@ -63,7 +63,9 @@ std::string histories(Chain& c) {
   return words;
 }
 
-TEST(FrameKernel, OneFrameCallsWhenAGuardTrips) {
+class FrameKernels : public ::testing::TestWithParam<dsp::InstructionSet> {};
+
+TEST_P(FrameKernels, OneFrameCallsWhenAGuardTrips) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
     int factor1, order1;  // factors 2 and 4 have kernels of their own, 3 and 1 share one
@@ -79,13 +81,18 @@ TEST(FrameKernel, OneFrameCallsWhenAGuardTrips) {
       {"down filter NaN", true, nan},
       {"no trip", true, 1e-3},
   };
-  for (bool avx2 : {false, true}) {
-    if (avx2 && !ProcessorHasAvx2()) continue;
+  const dsp::InstructionSet set = GetParam();
+  if (set > dsp::WidestInstructionSet()) {
+    GTEST_SKIP() << dsp::InstructionSetName(set) << " frame kernels not run: this processor (or "
+                 << "KESTREL_MAX_ISA) gives "
+                 << dsp::InstructionSetName(dsp::WidestInstructionSet());
+  }
+  {
     for (const auto& s : settings) {
       for (const auto& t : trips) {
         const std::string where = std::string(t.what) + ", factor " + std::to_string(s.factor1) +
-                                  ", order " + std::to_string(s.order1) +
-                                  (avx2 ? ", avx2" : ", baseline");
+                                  ", order " + std::to_string(s.order1) + ", " +
+                                  dsp::InstructionSetName(set);
         Chain kernel(s.factor1, s.order1, 0), reference(s.factor1, s.order1, 0);
         kernel.warm();
         reference.warm();
@@ -105,7 +112,7 @@ TEST(FrameKernel, OneFrameCallsWhenAGuardTrips) {
                            Ops::sections(st.downFilter<CurrentClass>()), st.factor(),
                            Ops::order(st.upFilter<CurrentClass>()), st.factorLanes()};
         }
-        const FrameKernel run = SelectFrameKernel(false, s.order1, s.factor1, 0, avx2).run;
+        const FrameKernel run = SelectFrameKernel(false, s.order1, s.factor1, 0, set).run;
         const float in0 = 0.75f, in1 = -0.5f;
         float got0 = 0, got1 = 0;
         run(job, &in0, &in1, &got0, &got1, 1);
@@ -130,6 +137,11 @@ TEST(FrameKernel, OneFrameCallsWhenAGuardTrips) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, FrameKernels,
+                         ::testing::Values(dsp::InstructionSet::Sse2, dsp::InstructionSet::Avx2,
+                                           dsp::InstructionSet::Avx512),
+                         [](const auto& info) { return dsp::InstructionSetName(info.param); });
 
 }  // namespace
 }  // namespace kestrel::crestline

@@ -79,11 +79,6 @@ void tileSse2(const TileJob& job) {
   tile::run<Lanes2x2>(job);
 }
 
-bool processorHasAvx() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
-}
-
 }  // namespace
 
 const CascadeKernels& Sse2CascadeKernels() {
@@ -92,8 +87,7 @@ const CascadeKernels& Sse2CascadeKernels() {
 }
 
 const CascadeKernels& SelectCascadeKernels(KernelChoice choice) {
-  static const bool avx = processorHasAvx();
-  if (choice == KernelChoice::Best && avx) return AvxCascadeKernels();
+  if (InstructionSetFor(choice) >= InstructionSet::Avx) return AvxCascadeKernels();
   return Sse2CascadeKernels();
 }
 

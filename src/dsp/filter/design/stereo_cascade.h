@@ -12,6 +12,7 @@
 #include <cstddef>
 
 #include "dsp/filter/design/stereo_section.h"
+#include "dsp/instruction_set.h"
 
 namespace kestrel::dsp {
 
@@ -57,13 +58,8 @@ struct CascadeKernels {
   void (*tile)(const TileJob& job);
 };
 
-enum class KernelChoice {
-  Best,      // the widest kernel the processor supports
-  Baseline,  // SSE2 only
-};
-
-// The kernels for the choice; the AVX kernels are returned only when the
-// processor reports AVX.
+// The kernels for the choice (dsp/instruction_set.h): the AVX kernels for
+// every set from AVX on, else the SSE2 ones.
 const CascadeKernels& SelectCascadeKernels(KernelChoice choice);
 
 // The SSE2 and AVX kernels themselves (AVX: only call when the processor has it).

@@ -1,0 +1,66 @@
+// The stage tile for AVX-512 (F, DQ, VL): compiled for that set only and
+// reached only through StageTileKernelFor when the processor has it. The
+// cascade runs two sections per 512-bit register (cascade_tile_paired.h), so
+// one multiply instruction does the work of two in the AVX tile; the work
+// around the cascade is the AVX tile's (stage_tile_io.h), in 256-bit
+// registers. The only inline functions it shares with other files are
+// always inlined, so it leaves no copy of one for the linker to pick; short
+// cascades it hands to the AVX tile.
+
+// GCC 12's AVX-512 intrinsics pass an undefined register as the merge source
+// of their unmasked forms, which its -Wuninitialized reports at every use;
+// the warnings are about the compiler's own header, not this code. Set
+// before the header is first read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <immintrin.h>
+
+#include <cstddef>
+
+#include "crestline/engine/stage_tile.h"
+#include "crestline/engine/sub_samples.h"
+#include "dsp/filter/design/cascade_tile_paired.h"
+#include "dsp/filter/design/output_guard.h"
+#include "dsp/filter/design/tile_lanes_avx512.h"
+
+namespace kestrel::crestline {
+
+namespace {
+
+using Quad = dsp::tile::Lanes4x;
+
+// Sections per group: eight sections in four registers have about as many
+// multiplies per step as the recursions' latency leaves room for, and keep
+// their histories, outputs and most coefficients in registers; deeper groups
+// read more coefficients from memory and are slower.
+constexpr int kWidestGroup = 8;
+
+template <class Source, class Sink>
+void runCascade(const StageTile& t, Source& source, Sink& sink) {
+  // One group (t.oneGroup) is what any cascade up to kWidestGroup sections
+  // gets, which covers the tile's deepest one group.
+  static_assert(kWidestGroup >= dsp::kTileDeepGroupSections);
+  dsp::tile::runPaired<dsp::tile::Lanes8, kWidestGroup>(t.cascade, source, sink);
+}
+
+#include "crestline/engine/stage_tile_io.h"
+
+}  // namespace
+
+// Cascades of up to this many sections run in the AVX tile: with one or two
+// registers per step the paired layout's shuffle sits in the recursions'
+// path and there are too few multiplies to fill the ports ("Default" and
+// "Light" were 2 % and 7 % slower paired; "Normal", four sections, 10 %
+// faster).
+constexpr int kPairedFromSections = 4;
+
+bool RunStageTileAvx512(const StageTile& t) {
+  const int order = t.cascade.order < 0 ? 0 : t.cascade.order;
+  if ((order + 1) / 2 < kPairedFromSections) return RunStageTileAvx(t);
+  return runAnyTile(t);
+}
+
+}  // namespace kestrel::crestline
