@@ -5,7 +5,7 @@ Usage: scripts/perf-tables.py [BUILD_DIR] [--cpu N] [--cpus LIST] [--repetitions
 
 Both programs run pinned to one core N (taskset) with R repetitions, the
 eight-instance case on the cores LIST (eight of them); every figure is the
-median. The audio-routine benchmark (crestline_bench) gives the
+median (the paths' repetitions take turns). The audio-routine benchmark (crestline_bench) gives the
 scalar reference beside the fast engine and the machine's multiply
 throughput; the module benchmark (crestline_module_bench) gives the same
 settings through the built module's process call. On a machine with
@@ -26,23 +26,37 @@ from pathlib import Path
 RATE = 48000.0
 
 
-def run(binary, cpu, repetitions, pattern, isa=None):
+def run_once(binary, cpu, pattern, isa):
     env = dict(os.environ)
     if isa:
         env["KESTREL_MAX_ISA"] = isa
     cmd = [
         "taskset", "-c", str(cpu), str(binary),
         f"--benchmark_filter={pattern}",
-        f"--benchmark_repetitions={repetitions}",
-        "--benchmark_report_aggregates_only=true",
         "--benchmark_format=json",
     ]
     out = subprocess.run(cmd, check=True, capture_output=True, text=True, env=env).stdout
-    rows = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            rows[b["run_name"]] = b
-    return rows
+    return {b["run_name"]: b for b in json.loads(out)["benchmarks"]
+            if b.get("run_type") == "iteration"}
+
+
+def run(binary, cpu, repetitions, pattern, isas=(None,)):
+    """The median of each benchmark's repetitions, for each instruction-set cap.
+
+    The paths' repetitions take turns (one run of each, then the next), so
+    that the machine's other work weighs on all of them alike."""
+    runs = {isa: [] for isa in isas}
+    for _ in range(repetitions):
+        for isa in isas:
+            runs[isa].append(run_once(binary, cpu, pattern, isa))
+    result = {}
+    for isa, reps in runs.items():
+        rows = {}
+        for name in reps[0]:
+            values = sorted((r[name] for r in reps if name in r), key=lambda b: b["cpu_time"])
+            rows[name] = values[len(values) // 2]
+        result[isa] = rows
+    return result
 
 
 def args_of_width(name):
@@ -93,13 +107,13 @@ def main():
     wide = {"avx512f", "avx512dq", "avx512vl"} <= flags
     # The paths measured: the widest, and AVX2 beside it where there is a wider one.
     paths = [("AVX-512", None, 512), ("AVX2", "avx2", 256)] if wide else [("AVX2", None, 256)]
-    routine, module = {}, {}
-    for name, isa, _ in paths:
-        routine[name] = run(bench / "crestline_bench", a.cpu, a.repetitions,
-                            "processNoise|blockSize|multiplyThroughput", isa)
-        module[name] = run(bench / "crestline_module_bench", a.cpu, a.repetitions,
-                           "moduleProcess", isa)
-    threads = run(bench / "crestline_module_bench", a.cpus, a.repetitions, "moduleInstances")
+    isas = [isa for _, isa, _ in paths]
+    routine_by = run(bench / "crestline_bench", a.cpu, a.repetitions,
+                     "processNoise|blockSize|multiplyThroughput", isas)
+    module_by = run(bench / "crestline_module_bench", a.cpu, a.repetitions, "moduleProcess", isas)
+    routine = {name: routine_by[isa] for name, isa, _ in paths}
+    module = {name: module_by[isa] for name, isa, _ in paths}
+    threads = run(bench / "crestline_module_bench", a.cpus, a.repetitions, "moduleInstances")[None]
 
     # Multiplies per ns by vector width: the best of the runs (a run can only
     # be slowed by the machine's other work).

@@ -87,52 +87,50 @@ TEST_P(FrameKernels, OneFrameCallsWhenAGuardTrips) {
                  << "KESTREL_MAX_ISA) gives "
                  << dsp::InstructionSetName(dsp::WidestInstructionSet());
   }
-  {
-    for (const auto& s : settings) {
-      for (const auto& t : trips) {
-        const std::string where = std::string(t.what) + ", factor " + std::to_string(s.factor1) +
-                                  ", order " + std::to_string(s.order1) + ", " +
-                                  dsp::InstructionSetName(set);
-        Chain kernel(s.factor1, s.order1, 0), reference(s.factor1, s.order1, 0);
-        kernel.warm();
-        reference.warm();
-        for (Chain* c : {&kernel, &reference}) {
-          dsp::StereoSection& last = c->filter(0, t.down)[(s.order1 + 1) / 2 - 1];
-          last.d0 = _mm_set_pd(_mm_cvtsd_f64(_mm_unpackhi_pd(last.d0, last.d0)), t.value);
-        }
+  for (const auto& s : settings) {
+    for (const auto& t : trips) {
+      const std::string where = std::string(t.what) + ", factor " + std::to_string(s.factor1) +
+                                ", order " + std::to_string(s.order1) + ", " +
+                                dsp::InstructionSetName(set);
+      Chain kernel(s.factor1, s.order1, 0), reference(s.factor1, s.order1, 0);
+      kernel.warm();
+      reference.warm();
+      for (Chain* c : {&kernel, &reference}) {
+        dsp::StereoSection& last = c->filter(0, t.down)[(s.order1 + 1) / 2 - 1];
+        last.d0 = _mm_set_pd(_mm_cvtsd_f64(_mm_unpackhi_pd(last.d0, last.d0)), t.value);
+      }
 
-        FrameJob job{};
-        job.inputGain = _mm_set1_pd(0.9);
-        job.outputGain = _mm_set1_pd(1.1);
-        job.peaks = &kernel.peaks;
-        job.meters = &kernel.meters;
-        for (int k = 0; k < 2; ++k) {
-          Stage& st = kernel.stages[k];
-          job.stages[k] = {Ops::sections(st.upFilter<CurrentClass>()),
-                           Ops::sections(st.downFilter<CurrentClass>()), st.factor(),
-                           Ops::order(st.upFilter<CurrentClass>()), st.factorLanes()};
-        }
-        const FrameKernel run = SelectFrameKernel(false, s.order1, s.factor1, 0, set).run;
-        const float in0 = 0.75f, in1 = -0.5f;
-        float got0 = 0, got1 = 0;
-        run(job, &in0, &in1, &got0, &got1, 1);
+      FrameJob job{};
+      job.inputGain = _mm_set1_pd(0.9);
+      job.outputGain = _mm_set1_pd(1.1);
+      job.peaks = &kernel.peaks;
+      job.meters = &kernel.meters;
+      for (int k = 0; k < 2; ++k) {
+        Stage& st = kernel.stages[k];
+        job.stages[k] = {Ops::sections(st.upFilter<CurrentClass>()),
+                         Ops::sections(st.downFilter<CurrentClass>()), st.factor(),
+                         Ops::order(st.upFilter<CurrentClass>()), st.factorLanes()};
+      }
+      const FrameKernel run = SelectFrameKernel(false, s.order1, s.factor1, 0, set).run;
+      const float in0 = 0.75f, in1 = -0.5f;
+      float got0 = 0, got1 = 0;
+      run(job, &in0, &in1, &got0, &got1, 1);
 
-        const __m128d x = frameInput(&in0, &in1, 0, job.inputGain);
-        const __m128d s1 = reference.stages[0].Run<CurrentClass>(x);
-        const __m128d s2 = reference.stages[1].Run<CurrentClass>(s1);
-        updatePeaks(reference.peaks, x, s1, s2);
-        float want0 = 0, want1 = 0;
-        frameOutput(&want0, &want1, 0, s2, false, job.outputGain);
+      const __m128d x = frameInput(&in0, &in1, 0, job.inputGain);
+      const __m128d s1 = reference.stages[0].Run<CurrentClass>(x);
+      const __m128d s2 = reference.stages[1].Run<CurrentClass>(s1);
+      updatePeaks(reference.peaks, x, s1, s2);
+      float want0 = 0, want1 = 0;
+      frameOutput(&want0, &want1, 0, s2, false, job.outputGain);
 
-        EXPECT_EQ(std::bit_cast<uint32_t>(got0), std::bit_cast<uint32_t>(want0)) << where;
-        EXPECT_EQ(std::bit_cast<uint32_t>(got1), std::bit_cast<uint32_t>(want1)) << where;
-        EXPECT_EQ(histories(kernel), histories(reference)) << where;
-        for (int k = 0; k < 3; ++k) {
-          EXPECT_EQ(std::bit_cast<uint32_t>(kernel.peaks[k]),
-                    std::bit_cast<uint32_t>(reference.peaks[k]))
-              << where;
-          EXPECT_EQ(kernel.meters[k].load(), std::bit_cast<uint32_t>(reference.peaks[k])) << where;
-        }
+      EXPECT_EQ(std::bit_cast<uint32_t>(got0), std::bit_cast<uint32_t>(want0)) << where;
+      EXPECT_EQ(std::bit_cast<uint32_t>(got1), std::bit_cast<uint32_t>(want1)) << where;
+      EXPECT_EQ(histories(kernel), histories(reference)) << where;
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(kernel.peaks[k]),
+                  std::bit_cast<uint32_t>(reference.peaks[k]))
+            << where;
+        EXPECT_EQ(kernel.meters[k].load(), std::bit_cast<uint32_t>(reference.peaks[k])) << where;
       }
     }
   }
