@@ -36,6 +36,29 @@ StageTileKernel StageTileKernelFor(dsp::InstructionSet set) {
   return nullptr;
 }
 
+namespace {
+
+// The down filter's lag in sub-samples behind the up filter when a cascade of
+// `sections` runs as one group in `tile`: at least the sections, and enough
+// beyond them to leave the clamp between the filters off the recursions'
+// critical path. The AVX tile keeps 8 at every depth (its deep groups keep
+// some histories in memory, which sets their pace, and a lag of 16 was 2-4 %
+// slower in 32-frame calls of "Even More"). The AVX-512 tile
+// runs a group as one wavefront at the pace of its recursions: at a lag of
+// exactly the sections (eight at 8) the down filter would read each input
+// the step after it is stored, with the clamp and the store's forwarding in
+// the recursions' path (a tenth slower per sub-sample), so there a group of
+// more than four sections lags by twice the deepest group.
+size_t oneGroupLag(StageTileKernel tile, int sections) {
+  constexpr size_t kLag = 8;
+  static_assert(kLag >= dsp::kTileDeepGroupSections);
+  constexpr size_t kDeepLag = 2 * dsp::kTileDeepGroupSections;
+  if (tile == RunStageTileAvx512 && 2 * static_cast<size_t>(sections) > kLag) return kDeepLag;
+  return kLag;
+}
+
+}  // namespace
+
 template <class Class>
 void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::CascadeKernels& kernels,
                      StageTileKernel fused, StageScratch& s) {
@@ -117,23 +140,22 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
                                                     n * f < 8 * StageScratch::kTileSamples);
   if (fused != nullptr && oneGroup) {
     // The whole cascade in one group: the down filter follows the up filter
-    // at a lag of kLag sub-samples within the same runs, its inputs taken
+    // at a lag of groupLag sub-samples within the same runs, its inputs taken
     // from a ring of the clamped up outputs (s.downIn). In a group of four
     // the lag leaves the clamp between the two filters off the recursions'
-    // critical path; only the first and the last kLag sub-samples have one
+    // critical path; only the first and the last lag sub-samples have one
     // filter alone. A group of G sections writes sample s's output to the
     // ring in the step that takes sample s + G - 1, so the lag must be at
-    // least G.
-    constexpr size_t kLag = 8;
-    static_assert(kLag >= dsp::kTileDeepGroupSections);
+    // least G (oneGroupLag).
     constexpr size_t kRingMask = StageScratch::kTileSamples - 1;
     static_assert((StageScratch::kTileSamples & kRingMask) == 0);
-    // A run writes at most kRunSamples ring entries while reading the kLag
-    // before them.
-    constexpr size_t kRunSamples = StageScratch::kTileSamples - kLag;
     __m128d* ring = s.downIn;
     const size_t total = n * f;
-    const size_t lag = std::min(kLag, total);
+    const size_t groupLag = oneGroupLag(fused, used);
+    const size_t lag = std::min(groupLag, total);
+    // A run writes at most runSamples ring entries while reading the
+    // groupLag before them.
+    const size_t runSamples = StageScratch::kTileSamples - groupLag;
     size_t upAt = 0, downAt = 0;  // each filter's next sub-sample
     const auto runOnce = [&](bool upLive, bool downLive, size_t len) {
       saveHistories();
@@ -175,7 +197,7 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
       if (downLive) downAt += len;
     };
     runOnce(true, false, lag);
-    while (upAt < total) runOnce(true, true, std::min(kRunSamples, total - upAt));
+    while (upAt < total) runOnce(true, true, std::min(runSamples, total - upAt));
     runOnce(false, true, total - downAt);
     return;
   }
