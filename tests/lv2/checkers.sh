@@ -4,7 +4,7 @@
 #   checkers.sh CHECK BUNDLE [TOOLS...]
 #
 # BUNDLE is the built Crestline.lv2. Each check gets a private LV2_PATH (a new
-# folder holding only a link to the bundle, then Debian's spec bundles in
+# folder holding only a link to the bundle, then Debian's bundles of the LV2 vocabularies in
 # /usr/lib/lv2), so nothing installed elsewhere is seen.
 #   binary    crestline_dsp.so exports only lv2_descriptor and needs nothing
 #             beyond libc (no X11, fonts or pictures)
@@ -65,7 +65,7 @@ validate)
   cat "$work/logs/validate.log"
   [ $rc -eq 0 ] && pass "lv2_validate exits 0" || fail "lv2_validate exits $rc"
   expect "$work/logs/validate.log" "^Found 0 errors" "lv2_validate finds 0 errors"
-  # sord_validate's own note about a spec file of lv2-dev is not about us.
+  # sord_validate's own note about a vocabulary file of lv2-dev is not about us.
   if grep -v 'Skipping file /usr/lib/lv2/' "$work/logs/validate.log" | grep -q -i -E 'error:|warning'; then
     fail "lv2_validate reports errors or warnings"
   fi

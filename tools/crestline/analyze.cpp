@@ -279,8 +279,8 @@ ProgramReport measureProgram(const Module& module, const ClassDescription& cls, 
 
 }  // namespace
 
-const CommandSpec& AnalyzeCommand() {
-  static const CommandSpec spec{
+const CommandLine& AnalyzeCommand() {
+  static const CommandLine line{
       "analyze",
       "Measure aliasing, transfer curve, response and latency; plot them.",
       {"crestline analyze BUNDLE --out-dir DIR [--class N|NAME] "
@@ -293,7 +293,7 @@ const CommandSpec& AnalyzeCommand() {
        {"rate", "R", "the sample rate in Hz (default 44100)"},
        {"jobs", "N", "programs measured at once (default: one per core)"}},
       kValueNotes};
-  return spec;
+  return line;
 }
 
 void RunAnalyze(const std::vector<std::string>& args) {

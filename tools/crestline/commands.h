@@ -1,6 +1,6 @@
 // The crestline subcommands. Each takes the arguments after its name, prints
 // its report on standard output and throws Failure on error (UsageShown
-// after printing its usage for -h/--help); its spec is its command line.
+// after printing its usage for -h/--help); its line is its command line.
 #pragma once
 
 #include <string>
@@ -10,13 +10,13 @@
 
 namespace kestrel::tools {
 
-const CommandSpec& InfoCommand();
-const CommandSpec& RenderCommand();
-const CommandSpec& StateCommand();
-const CommandSpec& DemoCommand();
-const CommandSpec& PresetsCommand();
-const CommandSpec& AnalyzeCommand();
-const CommandSpec& SnapshotCommand();
+const CommandLine& InfoCommand();
+const CommandLine& RenderCommand();
+const CommandLine& StateCommand();
+const CommandLine& DemoCommand();
+const CommandLine& PresetsCommand();
+const CommandLine& AnalyzeCommand();
+const CommandLine& SnapshotCommand();
 
 void RunInfo(const std::vector<std::string>& args);
 void RunRender(const std::vector<std::string>& args);

@@ -215,13 +215,13 @@ void printText(const Module& module, const FactoryDescription& f,
 
 }  // namespace
 
-const CommandSpec& InfoCommand() {
-  static const CommandSpec spec{"info",
+const CommandLine& InfoCommand() {
+  static const CommandLine line{"info",
                                 "Describe a module: factory, classes, buses, parameters, programs.",
                                 {"crestline info [--json] BUNDLE"},
                                 {{"json", "", "print the description as JSON"}},
                                 ""};
-  return spec;
+  return line;
 }
 
 void RunInfo(const std::vector<std::string>& args) {

@@ -16,7 +16,7 @@ namespace {
 using namespace kestrel::tools;
 
 struct Command {
-  const CommandSpec& (*spec)();
+  const CommandLine& (*commandLine)();
   void (*run)(const std::vector<std::string>& args);
 };
 
@@ -29,7 +29,7 @@ const Command kCommands[] = {
 
 const Command* findCommand(const std::string& name) {
   for (const Command& c : kCommands) {
-    if (c.spec().name == name) return &c;
+    if (c.commandLine().name == name) return &c;
   }
   return nullptr;
 }
@@ -38,13 +38,13 @@ const Command* findCommand(const std::string& name) {
 std::string generalUsage() {
   std::string out = "Usage:\n";
   for (const Command& c : kCommands) {
-    for (const std::string& form : c.spec().synopsis) out += WrapSynopsis(form, 2);
+    for (const std::string& form : c.commandLine().synopsis) out += WrapSynopsis(form, 2);
   }
   out += "  crestline help [COMMAND]\n  crestline --version\n\nCommands:\n";
   auto line = [&out](const std::string& name, const std::string& summary) {
     out += "  " + name + std::string(name.size() < 11 ? 11 - name.size() : 1, ' ') + summary + "\n";
   };
-  for (const Command& c : kCommands) line(c.spec().name, c.spec().summary);
+  for (const Command& c : kCommands) line(c.commandLine().name, c.commandLine().summary);
   line("help", "Print this usage, or a command's own (as COMMAND --help does).");
   line("--version", "Print the tool's version.");
   out +=
@@ -69,7 +69,7 @@ void run(const std::string& command, const std::vector<std::string>& args) {
     }
     const Command* c = findCommand(args[0]);
     if (c == nullptr) Fail("unknown command \"" + args[0] + "\" (try crestline help)");
-    std::fputs(CommandUsage(c->spec()).c_str(), stdout);
+    std::fputs(CommandUsage(c->commandLine()).c_str(), stdout);
   } else if (const Command* c = findCommand(command)) {
     c->run(args);
   } else {

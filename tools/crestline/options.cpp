@@ -16,10 +16,10 @@ namespace {
 // BUNDLE argument shown by its name alone.
 class UsageFormatter : public CLI::Formatter {
  public:
-  explicit UsageFormatter(const CommandSpec& spec) : spec_(spec) { column_width(28); }
+  explicit UsageFormatter(const CommandLine& line) : line_(line) { column_width(28); }
   std::string make_usage(const CLI::App*, std::string) const override {
     std::string out = "Usage:\n";
-    for (const std::string& form : spec_.synopsis) out += WrapSynopsis(form, 2);
+    for (const std::string& form : line_.synopsis) out += WrapSynopsis(form, 2);
     return out;
   }
   std::string make_description(const CLI::App* app) const override {
@@ -30,20 +30,20 @@ class UsageFormatter : public CLI::Formatter {
   }
 
  private:
-  const CommandSpec& spec_;
+  const CommandLine& line_;
 };
 
-// The app reading `spec`'s command line into `out`; `flags` receives each
+// The app reading `line`'s command line into `out`; `flags` receives each
 // flag's option.
-std::unique_ptr<CLI::App> makeApp(const CommandSpec& spec, Options& out,
+std::unique_ptr<CLI::App> makeApp(const CommandLine& line, Options& out,
                                   std::vector<std::pair<std::string, CLI::Option*>>& flags) {
-  auto app = std::make_unique<CLI::App>(spec.summary, "crestline " + spec.name);
-  app->formatter(std::make_shared<UsageFormatter>(spec));
+  auto app = std::make_unique<CLI::App>(line.summary, "crestline " + line.name);
+  app->formatter(std::make_shared<UsageFormatter>(line));
   app->set_help_flag("-h,--help", "print this usage and exit");
   app->allow_extras();  // reported as unknown options below, naming the command
-  if (!spec.notes.empty()) app->footer(spec.notes);
+  if (!line.notes.empty()) app->footer(line.notes);
   app->add_option("BUNDLE", out.positional, "a .vst3 bundle folder or a module's .so file");
-  for (const OptionSpec& o : spec.options) {
+  for (const OptionDescription& o : line.options) {
     if (o.value.empty()) {
       flags.emplace_back(o.name, app->add_flag("--" + o.name, o.help));
       continue;
@@ -59,13 +59,13 @@ std::unique_ptr<CLI::App> makeApp(const CommandSpec& spec, Options& out,
 
 }  // namespace
 
-OptionSpec ClassOption() {
+OptionDescription ClassOption() {
   return {"class", "N|NAME", "the class, by index or name (default: the first)"};
 }
-OptionSpec ProgramOption() {
+OptionDescription ProgramOption() {
   return {"program", "N|NAME", "the factory program, by index or name"};
 }
-OptionSpec ParamOption() {
+OptionDescription ParamOption() {
   return {"param", "PARAM=VALUE", "set a parameter (any number of times)", true};
 }
 
@@ -118,27 +118,27 @@ const std::vector<std::string>& Options::All(const std::string& name) const {
   return it == values.end() ? none : it->second;
 }
 
-std::string CommandUsage(const CommandSpec& spec) {
+std::string CommandUsage(const CommandLine& line) {
   Options unused;
   std::vector<std::pair<std::string, CLI::Option*>> flags;
-  return makeApp(spec, unused, flags)->help();
+  return makeApp(line, unused, flags)->help();
 }
 
-Options ParseOptions(const CommandSpec& spec, const std::vector<std::string>& args) {
+Options ParseOptions(const CommandLine& line, const std::vector<std::string>& args) {
   // CLI11 would read "--json=1" as setting the flag; a flag takes no value.
   for (const std::string& a : args) {
     if (a == "--") break;
     const size_t eq = a.find('=');
     if (a.rfind("--", 0) != 0 || eq == std::string::npos) continue;
     const std::string name = a.substr(2, eq - 2);
-    for (const OptionSpec& o : spec.options) {
+    for (const OptionDescription& o : line.options) {
       if (o.name == name && o.value.empty()) Fail("option --" + name + " takes no value");
     }
   }
 
   Options out;
   std::vector<std::pair<std::string, CLI::Option*>> flags;
-  auto app = makeApp(spec, out, flags);
+  auto app = makeApp(line, out, flags);
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 reads from the back
   try {
     app->parse(reversed);
@@ -150,19 +150,19 @@ Options ParseOptions(const CommandSpec& spec, const std::vector<std::string>& ar
     const std::string what = e.what();
     const std::string name = what.substr(0, what.find(':'));
     if (name.rfind("--", 0) == 0) Fail("option " + name + " needs a value");
-    Fail(spec.name + ": " + what);
+    Fail(line.name + ": " + what);
   } catch (const CLI::ParseError& e) {
-    Fail(spec.name + ": " + e.what());
+    Fail(line.name + ": " + e.what());
   }
   for (const std::string& a : app->remaining()) {
     if (a == "--") continue;
-    if (a.size() > 1 && a[0] == '-') Fail("unknown option " + a + " for " + spec.name);
+    if (a.size() > 1 && a[0] == '-') Fail("unknown option " + a + " for " + line.name);
     out.positional.push_back(a);
   }
   for (const auto& [name, option] : flags) {
     if (option->count() > 0) out.flags.insert(name);
   }
-  for (const OptionSpec& o : spec.options) {
+  for (const OptionDescription& o : line.options) {
     auto it = out.values.find(o.name);
     if (it == out.values.end()) continue;
     if (it->second.empty()) {

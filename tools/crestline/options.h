@@ -11,7 +11,7 @@
 
 namespace kestrel::tools {
 
-struct OptionSpec {
+struct OptionDescription {
   std::string name;         // without the dashes: "out-dir"
   std::string value;        // the value's name in the usage ("DIR"); empty for a flag
   std::string help;         // one line
@@ -27,16 +27,16 @@ inline constexpr char kValueNotes[] =
     "trailing n is a normalised value (1=0.4667n).\n";
 
 // The options several commands share.
-OptionSpec ClassOption();    // --class N|NAME
-OptionSpec ProgramOption();  // --program N|NAME
-OptionSpec ParamOption();    // --param PARAM=VALUE, repeatable
+OptionDescription ClassOption();    // --class N|NAME
+OptionDescription ProgramOption();  // --program N|NAME
+OptionDescription ParamOption();    // --param PARAM=VALUE, repeatable
 
 // One subcommand's command line. Every command takes one BUNDLE.
-struct CommandSpec {
+struct CommandLine {
   std::string name;                   // "analyze"
   std::string summary;                // one line: what the command does
   std::vector<std::string> synopsis;  // its forms: "crestline analyze BUNDLE --out-dir DIR ..."
-  std::vector<OptionSpec> options;
+  std::vector<OptionDescription> options;
   std::string notes;  // paragraphs after the options; may be empty
 };
 
@@ -65,12 +65,12 @@ bool ParseDecimal(const std::string& text, double* out);
 std::string WrapSynopsis(const std::string& form, int indent);
 
 // The command's usage and options as -h/--help prints them: plain text.
-std::string CommandUsage(const CommandSpec& spec);
+std::string CommandUsage(const CommandLine& line);
 
 // Reads `args` (the words after the command's name). Throws Failure naming
 // the option for an unknown option, a missing value, a repeated single
 // option or a value given to a flag; prints the usage on standard output and
 // throws UsageShown for -h/--help.
-Options ParseOptions(const CommandSpec& spec, const std::vector<std::string>& args);
+Options ParseOptions(const CommandLine& line, const std::vector<std::string>& args);
 
 }  // namespace kestrel::tools

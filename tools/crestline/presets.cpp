@@ -11,14 +11,14 @@
 
 namespace kestrel::tools {
 
-const CommandSpec& PresetsCommand() {
-  static const CommandSpec spec{
+const CommandLine& PresetsCommand() {
+  static const CommandLine line{
       "presets",
       "Write every factory program as a .vstpreset file.",
       {"crestline presets BUNDLE --out-dir DIR"},
       {{"out-dir", "DIR", "DIR/<vendor>/<class name>/<program>.vstpreset"}},
       ""};
-  return spec;
+  return line;
 }
 
 void RunPresets(const std::vector<std::string>& args) {

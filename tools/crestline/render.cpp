@@ -89,8 +89,8 @@ int32_t parseBlock(const Options& options) {
 
 }  // namespace
 
-const CommandSpec& RenderCommand() {
-  static const CommandSpec spec{
+const CommandLine& RenderCommand() {
+  static const CommandLine line{
       "render",
       "Process an audio file through an instance into a stereo WAV file.",
       {"crestline render BUNDLE --in IN --out OUT.wav [--class N|NAME] [--program N|NAME] "
@@ -107,16 +107,16 @@ const CommandSpec& RenderCommand() {
        {"state-in", "FILE", "load a state or preset file first"},
        {"state-out", "FILE", "save the state afterwards (.vstpreset: a preset)"}},
       std::string(kValueNotes) + "SECONDS is a time into the input.\n"};
-  return spec;
+  return line;
 }
 
-const CommandSpec& DemoCommand() {
-  static const CommandSpec spec{"demo",
+const CommandLine& DemoCommand() {
+  static const CommandLine line{"demo",
                                 "Render the demo signal through every factory program.",
                                 {"crestline demo BUNDLE [--out-dir DIR]"},
                                 {{"out-dir", "DIR", "where the WAV files go (default: out)"}},
                                 ""};
-  return spec;
+  return line;
 }
 
 void RunRender(const std::vector<std::string>& args) {

@@ -45,8 +45,8 @@ int32_t heightOf(const vst3::ViewRect& r) {
 
 }  // namespace
 
-const CommandSpec& SnapshotCommand() {
-  static const CommandSpec spec{
+const CommandLine& SnapshotCommand() {
+  static const CommandLine line{
       "snapshot",
       "Take a picture of a class's editor on the X display (DISPLAY).",
       {"crestline snapshot BUNDLE --out FILE.png [--class N|NAME] [--program N|NAME] "
@@ -58,7 +58,7 @@ const CommandSpec& SnapshotCommand() {
        {"state-in", "FILE", "load a state or preset file first"},
        {"scale", "S", "the editor's content scale, 0.5..8 (default 1)"}},
       kValueNotes};
-  return spec;
+  return line;
 }
 
 void RunSnapshot(const std::vector<std::string>& args) {

@@ -10,8 +10,8 @@
 
 namespace kestrel::tools {
 
-const CommandSpec& StateCommand() {
-  static const CommandSpec spec{
+const CommandLine& StateCommand() {
+  static const CommandLine line{
       "state",
       "Write an instance's state to a file, or load one and show it.",
       {"crestline state BUNDLE --out FILE[.vstpreset] [--class N|NAME] [--program N|NAME] "
@@ -23,7 +23,7 @@ const CommandSpec& StateCommand() {
        ProgramOption(),
        ParamOption()},
       kValueNotes};
-  return spec;
+  return line;
 }
 
 void RunState(const std::vector<std::string>& args) {
