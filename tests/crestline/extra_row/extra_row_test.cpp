@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "open_editor.h"
 #include "testhost.h"
 #include "xhost.h"
 
@@ -140,16 +141,10 @@ TEST(ExtraRowEditor, TheRowsKnobEditsIt) {
   testhost::PlugFrame frame;
   ASSERT_EQ(inst.e().setComponentHandler(inst.controller(), handler.handler()), kResultOk);
   const xcb_window_t parent = x->CreateHostWindow(900, 600);
-  IPlugView* view = inst.e().createView(inst.controller(), "editor");
-  ASSERT_NE(view, nullptr);
-  ASSERT_EQ(view->lpVtbl->setFrame(view, frame.frame()), kResultOk);
-  ASSERT_EQ(view->lpVtbl->attached(view, reinterpret_cast<void*>(uintptr_t{parent}),
-                                   kPlatformTypeX11EmbedWindowID),
-            kResultOk);
-  const auto children = x->Children(parent);
-  ASSERT_EQ(children.size(), 1u);
-  const xcb_window_t child = children.front();
-  frame.Tick(2);
+  const x11::OpenedEditor opened = x11::OpenEditor(inst, frame, *x, parent);
+  IPlugView* view = opened.view;
+  const xcb_window_t child = opened.child;
+  ASSERT_EQ(opened.error, "");
   handler.clear();
 
   x->MovePointer(child, 402, 300);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "crestline/tables.h"
+#include "open_editor.h"
 #include "panel_pictures.h"
 #include "testhost.h"
 #include "xhost.h"
@@ -102,16 +103,10 @@ class CrestlineEditor : public ::testing::TestWithParam<crestlineClass> {
 
   // createView("editor"), setFrame, attached; then the first picture.
   void open() {
-    view = instance->e().createView(instance->controller(), "editor");
-    ASSERT_NE(view, nullptr);
-    ASSERT_EQ(view->lpVtbl->setFrame(view, frame.frame()), kResultOk);
-    ASSERT_EQ(view->lpVtbl->attached(view, reinterpret_cast<void*>(uintptr_t{parent}),
-                                     kPlatformTypeX11EmbedWindowID),
-              kResultOk);
-    const auto children = x->Children(parent);
-    ASSERT_EQ(children.size(), 1u);
-    child = children.front();
-    frame.Tick(2);
+    const x11::OpenedEditor opened = x11::OpenEditor(*instance, frame, *x, parent);
+    view = opened.view;
+    child = opened.child;
+    ASSERT_EQ(opened.error, "");
     handler.clear();
   }
   tresult scale(float factor) { return testhost::SetContentScale(view, factor); }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "crestline/tables.h"
+#include "open_editor.h"
 #include "testhost.h"
 #include "xhost.h"
 
@@ -64,17 +65,10 @@ struct Session {
 
   // createView("editor"), setFrame, attached, the first ticks.
   ::testing::AssertionResult Open() {
-    view = instance->e().createView(instance->controller(), "editor");
-    if (view == nullptr) return ::testing::AssertionFailure() << "no view";
-    if (view->lpVtbl->setFrame(view, frame.frame()) != kResultOk ||
-        view->lpVtbl->attached(view, reinterpret_cast<void*>(uintptr_t{parent}),
-                               kPlatformTypeX11EmbedWindowID) != kResultOk) {
-      return ::testing::AssertionFailure() << "not attached";
-    }
-    const auto children = x->Children(parent);
-    if (children.size() != 1) return ::testing::AssertionFailure() << "no editor window";
-    child = children.front();
-    frame.Tick(2);
+    const x11::OpenedEditor opened = x11::OpenEditor(*instance, frame, *x, parent);
+    view = opened.view;
+    child = opened.child;
+    if (!opened.error.empty()) return ::testing::AssertionFailure() << opened.error;
     return ::testing::AssertionSuccess();
   }
   // removed, the last release; nothing of the editor may stay behind.
