@@ -22,11 +22,14 @@ namespace kestrel::crestline {
 // Working memory of Stage::RunBlock, owned by the engine (the audio thread
 // allocates nothing).
 struct StageScratch {
-  // Sub-samples per tile: the kernels' buffer, and the down filter's inputs
-  // of the tile in flight and of the next one.
+  // Sub-samples per tile: the kernels' buffer.
   static constexpr size_t kTileSamples = 256;
   alignas(64) std::array<double, 4 * kTileSamples> tile{};
-  __m128d downIn[kTileSamples], downNext[kTileSamples];
+  // The down filter's inputs, the clamped up outputs: a ring that holds a
+  // run and the lag before it (the fused kernels), or the tile in flight and
+  // the next one.
+  static constexpr size_t kQueueSamples = 2 * kTileSamples;
+  __m128d queue[kQueueSamples];
   // The history of a filter without samples in a tile.
   std::array<dsp::StereoSection, dsp::StereoButterworthCut::kSections> idle{};
   // d0 and d1 of every section of the up and down filter at a tile's start.
