@@ -385,8 +385,8 @@ TEST_P(EngineBitExact, ShortCascadesAtEveryCallLength) {
 // one channel (in the runs with one filter alone as well as in the others).
 TEST_P(EngineBitExact, DeepCascadesInRunsOfEveryLength) {
   Tally tally;
-  const std::vector<size_t> lengths = {6,  7,   9,   16,  17, 31,  32,  33,  47,  64,
-                                       1,  100, 128, 129, 2,  200, 255, 257, 511, 40};
+  const std::vector<size_t> lengths = {6, 7,   9,   16,  17, 31,  32,  33,  47,  64,
+                                       1, 100, 128, 129, 2,  200, 255, 257, 511, 40};
   const struct {
     const char* what;
     std::array<double, 9> plain;
