@@ -148,14 +148,17 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
   };
   // Up to kTileGroupSections sections the cascade is one group with every
   // history in registers. Up to kTileDeepGroupSections it can be one group
-  // with some histories on the stack, without the lag of a whole tile that
-  // two groups have, which a call pays for in a first and a last tile with
-  // one filter alone. Five and six sections are faster as one group at
-  // every call length; seven and eight are slower per sub-sample as one
-  // group and pay only below about eight tiles of sub-samples.
+  // without the lag of a whole run that several groups have, which a call
+  // pays for in a first and a last run with one filter alone. The AVX-512
+  // tile takes that many sections as one group with every history in
+  // registers. In the AVX tile five and six sections are faster as one
+  // group at every call length; seven and eight (some histories on the
+  // stack) are slower per sub-sample as one group and pay only below about
+  // eight tiles of sub-samples.
   constexpr int kAlwaysOneGroup = 6;
-  const bool oneGroup = used <= kAlwaysOneGroup || (used <= dsp::kTileDeepGroupSections &&
-                                                    n * f < 8 * StageScratch::kTileSamples);
+  const bool oneGroup = used <= kAlwaysOneGroup ||
+                        (used <= dsp::kTileDeepGroupSections &&
+                         (fused == RunStageTileAvx512 || n * f < 8 * StageScratch::kTileSamples));
   if (fused != nullptr) {
     // The down filter follows the up filter at a lag of `lag` sub-samples,
     // both filters in the same kernel runs, its inputs taken from a ring of
@@ -173,8 +176,9 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     const size_t lag =
         std::min(oneGroup ? oneGroupLag(fused, used) : groupedRunSamples(fused, n, f), total);
     // A run writes runSamples ring entries while the entries of the lag
-    // before them are still to be read.
-    const size_t runSamples = oneGroup ? StageScratch::kTileSamples - lag : lag;
+    // before them are still to be read; one group leaves the tile buffer
+    // unused, so its runs fill the ring.
+    const size_t runSamples = oneGroup ? StageScratch::kQueueSamples - lag : lag;
     static_assert(StageScratch::kQueueSamples >= 2 * StageScratch::kTileSamples);
     size_t upAt = 0, downAt = 0;  // each filter's next sub-sample
     const auto runOnce = [&](bool upLive, bool downLive, size_t len) {
