@@ -56,11 +56,13 @@ class Stage {
   // The stage over n host-rate frames of both channels, in[i] to out[i] (the
   // two may not overlap), with exactly the results of n calls of Run. The
   // two filters run in the lanes of one kernel call (they share one design):
-  // a cascade the fused kernel takes as one group has the down filter a few
-  // sub-samples behind the up filter; otherwise the frames are cut into
-  // tiles of up to kTileSamples sub-samples and the up filter runs on tile t
-  // while the down filter runs on tile t - 1. When an output guard trips,
-  // the run or tile pair is run again sample by sample from its start.
+  // with the fused kernel the down filter follows the up filter in the same
+  // runs, a few sub-samples behind where the kernel takes the cascade as one
+  // group, a whole run behind where it takes several; without it the frames
+  // are cut into tiles of up to kTileSamples sub-samples and the up filter
+  // runs on tile t while the down filter runs on tile t - 1. When an output
+  // guard trips, the run or tile pair is run again sample by sample from its
+  // start.
   // fused is the tile kernel of the instruction set in use (null: none, the
   // cascade kernels' passes over the tile buffer instead).
   template <class Class>

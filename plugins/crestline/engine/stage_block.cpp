@@ -184,13 +184,9 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     const auto runOnce = [&](bool upLive, bool downLive, size_t len) {
       if (len == 0) return;
       saveHistories();
-      dsp::StereoSection* a = upSections;
-      dsp::StereoSection* b = downSections;
-      if (!upLive || !downLive) {
-        for (int i = 0; i < used; ++i) s.idle[i].Reset();
-        if (!upLive) a = s.idle.data();
-        if (!downLive) b = s.idle.data();
-      }
+      for (int i = 0; i < used; ++i) s.idle[i].Reset();
+      dsp::StereoSection* a = upLive ? upSections : s.idle.data();
+      dsp::StereoSection* b = downLive ? downSections : s.idle.data();
       const bool bad = fused({{upSections, a, b, order, buf, len},
                               filters,
                               upLive,
