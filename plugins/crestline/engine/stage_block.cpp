@@ -184,7 +184,13 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     const auto runOnce = [&](bool upLive, bool downLive, size_t len) {
       if (len == 0) return;
       saveHistories();
-      for (int i = 0; i < used; ++i) s.idle[i].Reset();
+      // The stand-in's histories cleared before every run of one group, in
+      // several groups only where a filter is alone: the two ways each
+      // measured faster (by 1-2 % with AVX2, and for the runs with one
+      // filter alone of short legacy calls up to twice).
+      if (oneGroup || !upLive || !downLive) {
+        for (int i = 0; i < used; ++i) s.idle[i].Reset();
+      }
       dsp::StereoSection* a = upLive ? upSections : s.idle.data();
       dsp::StereoSection* b = downLive ? downSections : s.idle.data();
       const bool bad = fused({{upSections, a, b, order, buf, len},
