@@ -184,10 +184,12 @@ void Stage::RunBlock(const __m128d* in, __m128d* out, size_t n, const dsp::Casca
     const auto runOnce = [&](bool upLive, bool downLive, size_t len) {
       if (len == 0) return;
       saveHistories();
-      // The stand-in's histories cleared before every run of one group, in
-      // several groups only where a filter is alone: the two ways each
-      // measured faster (by 1-2 % with AVX2, and for the runs with one
-      // filter alone of short legacy calls up to twice).
+      // The stand-in's histories are cleared before every run of one group
+      // and, in several groups, only before the runs with one filter alone:
+      // each was measured the faster way (with AVX2, clearing them before
+      // every run of several groups was 1-2 % slower; clearing them only for
+      // the lone runs of one group made those of 32-frame legacy calls about
+      // twice as slow).
       if (oneGroup || !upLive || !downLive) {
         for (int i = 0; i < used; ++i) s.idle[i].Reset();
       }
