@@ -22,11 +22,14 @@ namespace kestrel::crestline {
 // Working memory of Stage::RunBlock, owned by the engine (the audio thread
 // allocates nothing).
 struct StageScratch {
-  // Sub-samples per tile: the kernels' buffer, and the down filter's inputs
-  // of the tile in flight and of the next one.
+  // Sub-samples per tile: the kernels' buffer.
   static constexpr size_t kTileSamples = 256;
   alignas(64) std::array<double, 4 * kTileSamples> tile{};
-  __m128d downIn[kTileSamples], downNext[kTileSamples];
+  // The down filter's inputs, the clamped up outputs: a ring that holds a
+  // run and the lag before it (the fused kernels), or the tile in flight and
+  // the next one.
+  static constexpr size_t kQueueSamples = 2 * kTileSamples;
+  __m128d queue[kQueueSamples];
   // The history of a filter without samples in a tile.
   std::array<dsp::StereoSection, dsp::StereoButterworthCut::kSections> idle{};
   // d0 and d1 of every section of the up and down filter at a tile's start.
@@ -53,11 +56,13 @@ class Stage {
   // The stage over n host-rate frames of both channels, in[i] to out[i] (the
   // two may not overlap), with exactly the results of n calls of Run. The
   // two filters run in the lanes of one kernel call (they share one design):
-  // a cascade the fused kernel takes as one group has the down filter a few
-  // sub-samples behind the up filter; otherwise the frames are cut into
-  // tiles of up to kTileSamples sub-samples and the up filter runs on tile t
-  // while the down filter runs on tile t - 1. When an output guard trips,
-  // the run or tile pair is run again sample by sample from its start.
+  // with the fused kernel the down filter follows the up filter in the same
+  // runs, a few sub-samples behind where the kernel takes the cascade as one
+  // group, a whole run behind where it takes several; without it the frames
+  // are cut into tiles of up to kTileSamples sub-samples and the up filter
+  // runs on tile t while the down filter runs on tile t - 1. When an output
+  // guard trips, the run or tile pair is run again sample by sample from its
+  // start.
   // fused is the tile kernel of the instruction set in use (null: none, the
   // cascade kernels' passes over the tile buffer instead).
   template <class Class>

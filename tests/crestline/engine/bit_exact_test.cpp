@@ -376,6 +376,40 @@ TEST_P(EngineBitExact, ShortCascadesAtEveryCallLength) {
   EXPECT_GT(tally.tripsRightOnly, 0);
 }
 
+// Cascades of more than one group run the down filter a whole run behind the
+// up filter, the run's length chosen from the call's sub-samples (so runs
+// need not hold whole frames, and their number changes with the call):
+// factors 1 to 16, calls of one run up to many, lengths on both sides of a
+// change in the number of runs (32 and 33 frames at factor 16, 128 and 129
+// at factor 2), orders that end in the first-order section, guard trips on
+// one channel (in the runs with one filter alone as well as in the others).
+TEST_P(EngineBitExact, DeepCascadesInRunsOfEveryLength) {
+  Tally tally;
+  const std::vector<size_t> lengths = {6, 7,   9,   16,  17, 31,  32,  33,  47,  64,
+                                       1, 100, 128, 129, 2,  200, 255, 257, 511, 40};
+  const struct {
+    const char* what;
+    std::array<double, 9> plain;
+  } cases[] = {
+      {"factors 16 and 13, orders 64 and 33", {0, 16, 64, 99.5, 13, 33, 99.8, 0, 0}},
+      {"factors 2 and 7, orders 63 and 18", {3, 2, 63, 95, 7, 18, 90, -2, 1}},
+      {"factors 1 and 5, orders 40 and 64", {6, 1, 40, 70, 5, 64, 99, 0, 0}},
+      {"factors 8 and 3, orders 17 and 48", {0, 8, 17, 99.9, 3, 48, 60, 6, 1}},
+  };
+  for (const Path& kernels : paths()) {
+    // The schedules that run the stages' blocks.
+    if (kernels.schedule != Schedule::Blocks && kernels.schedule != Schedule::Auto) continue;
+    for (const auto& k : cases) {
+      for (bool legacy : {false, true}) {
+        ASSERT_TRUE(session(k.plain, 48000, legacy, false, int(lengths.size()), 0, 700, k.what,
+                            tally, kernels, lengths));
+      }
+    }
+  }
+  EXPECT_GT(tally.tripsLeftOnly, 0);
+  EXPECT_GT(tally.tripsRightOnly, 0);
+}
+
 // Calls just below, at and above the lengths where the engine changes from
 // the frame kernel to the blocks, with the settings moving between calls.
 TEST_P(EngineBitExact, AutoAroundTheCrossovers) {
