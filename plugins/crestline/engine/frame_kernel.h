@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crestline/engine/frame_lanes.h"
 #include "dsp/filter/design/stereo_section.h"
 #include "dsp/instruction_set.h"
 
@@ -44,7 +45,12 @@ struct FrameJob {
   // them to at the end of every call (plain relaxed stores).
   std::array<float, 3>* peaks;
   std::array<std::atomic<uint32_t>, 3>* meters;
+  // Each stage's design in the lanes of the AVX-512 one-frame wavefront
+  // (PrepareFrameLanes), for the kernels of stages not unrolled.
+  std::array<FrameLanes, 2> lanes;
 };
+
+static_assert(FrameLanes::kMaxFactor == kMaxFrameFactor);
 
 // Audio thread. Runs n frames from in0/in1 to out0/out1; the filters'
 // histories and the peaks are read at the start and written back at the
@@ -59,6 +65,15 @@ using FrameKernel = void (*)(const FrameJob& job, const float* in0, const float*
 // usual stage 2) run unrolled with the histories in registers; the others
 // loop over the sections in memory.
 inline constexpr int kUnrolledStageOrders = 9;
+
+// Whether the kernels for these stage orders run both stages unrolled.
+inline bool FrameKernelUnrolled(int order1, int order2) {
+  return order1 < kUnrolledStageOrders && order2 == 0;
+}
+
+// Fills in job.lanes from job.stages, for the AVX-512 kernels of stages not
+// unrolled: whenever the stages' designs change (never per call).
+void PrepareFrameLanes(FrameJob& job);
 
 struct FrameKernelChoice {
   FrameKernel run;

@@ -472,6 +472,12 @@ class LoopStage {
   KERNEL_INLINE void load() {}
   KERNEL_INLINE void store() {}
 
+  // One sub-sample of the stage's filter s (up or down) through the cascade
+  // and the guard, with its histories in memory.
+  KERNEL_INLINE __m128d filter(dsp::StereoSection* s, __m128d x) const {
+    return guard(s, cascade(s, x));
+  }
+
   KERNEL_INLINE __m128d frame(__m128d x) {
     __m128d u = guard(up_, cascade(up_, FirstUpInput(x, factorLanes_)));
     __m128d d = FirstDownInput(u);

@@ -1,0 +1,176 @@
+// The AVX-512 frame kernel for stages the unrolled kernels do not take
+// (deeper cascades, or sections in stage 2), included after
+// frame_kernel_body.h inside the AVX-512 build's target region and anonymous
+// namespace (frame_kernel_wide.h). Each filter runs its frame's sub-samples
+// as a wavefront in the lane layout of frame_lanes.h: cascade position j on
+// sub-sample t - j at step t, four positions per 512-bit register, so that
+// one step advances every position at once and the recursions of different
+// positions overlap, where the loop over sections waits on each in turn.
+// The filters run in their order (up 1, clamp, down 1, up 2, clamp, down 2),
+// each with its histories in registers from its first step to its last.
+// Every lane computes exactly its section's recursion with the operations
+// and operand order of StereoSection::Process and ProcessFirstOrder, the
+// history of a lane changing only at the steps that carry one of its
+// sub-samples (masked adds), so every output and history bit equals the
+// per-sample chain's. The guards' range tests are gathered per filter; a
+// filter whose test fails stores nothing and runs its frame again from its
+// histories in memory, sub-sample by sub-sample (LoopStage::filter), whose
+// guards clear them as the per-sample chain does.
+
+// Calls f(std::integral_constant<int, i>) for i = 0 .. N - 1.
+template <int N, class F>
+KERNEL_INLINE void upTo(F&& f) {
+  [&]<int... I>(std::integer_sequence<int, I...>) __attribute__((always_inline)) {
+    (f(std::integral_constant<int, I>{}), ...);
+  }
+  (std::make_integer_sequence<int, N>{});
+}
+
+// The zero-masked forms with every lane kept: the plain forms' intrinsics
+// start from an undefined register, which GCC 12 warns of.
+constexpr __mmask8 kAllLanes = 0xFF;
+
+// Four positions' values (lane pairs 0 to 3) as one register.
+KERNEL_INLINE __m512d joinPositions(__m128d p0, __m128d p1, __m128d p2, __m128d p3) {
+  const __m512d low =
+      _mm512_maskz_insertf64x4(kAllLanes, _mm512_setzero_pd(), _mm256_set_m128d(p1, p0), 0);
+  return _mm512_maskz_insertf64x4(kAllLanes, low, _mm256_set_m128d(p3, p2), 1);
+}
+
+// One filter's frame: its sub-samples in[0 .. factor - 1] through the
+// cascade of lanes (P registers; Odd: its last position is the first-order
+// section) and the guard's floor, into out[]. Returns whether every output
+// passed the guard's range test (always, for a class without guards); only
+// then are the histories stored.
+template <class Class, int P, bool Odd>
+__attribute__((noinline)) bool filterWave(const FrameLanes& lanes, dsp::StereoSection* f,
+                                          const __m128d* in, __m128d* out, int factor) {
+  __m512d d0[P], d1[P], y[P];
+  upTo<P>([&](auto rc) __attribute__((always_inline)) {
+    constexpr int r = decltype(rc)::value;
+    __m128d h0[4], h1[4];
+    upTo<4>([&](auto qc) __attribute__((always_inline)) {
+      constexpr int q = decltype(qc)::value;
+      const int s = lanes.section[r + q * P];
+      h0[q] = s >= 0 ? f[s].d0 : _mm_set1_pd(-0.0);
+      h1[q] = s >= 0 ? f[s].d1 : _mm_setzero_pd();
+    });
+    d0[r] = joinPositions(h0[0], h0[1], h0[2], h0[3]);
+    d1[r] = joinPositions(h1[0], h1[1], h1[2], h1[3]);
+    y[r] = _mm512_setzero_pd();
+  });
+  __m128d keep = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+  const int steps = factor + 4 * P - 1;
+  for (int t = 0; t < steps; ++t) {
+    // Position 0 takes the step's input, positions qP (q > 0) the output of
+    // position qP - 1 (register P - 1's lane pair q - 1) of the step before.
+    const __m512d input = _mm512_maskz_broadcast_f64x2(kAllLanes, in[t < factor ? t : factor - 1]);
+    const __m512d first = _mm512_castsi512_pd(_mm512_maskz_alignr_epi64(
+        kAllLanes, _mm512_castpd_si512(y[P - 1]), _mm512_castpd_si512(input), 6));
+    // From the last register down, so that each reads its predecessor's
+    // output of the step before.
+    downFrom<P>([&](auto rc) __attribute__((always_inline)) {
+      constexpr int r = decltype(rc)::value;
+      // A register none of whose positions carries a sub-sample at this step
+      // computes nothing that a carrying lane reads later.
+      if (static_cast<unsigned>(t - r) >= static_cast<unsigned>(3 * P + factor)) return;
+      const __m512d x = r == 0 ? first : y[r > 0 ? r - 1 : 0];
+      const double(&k)[5][8] = lanes.k[r];
+      const __m512d yn = _mm512_add_pd(_mm512_mul_pd(_mm512_load_pd(k[0]), x), d0[r]);
+      const __m512d b1x = _mm512_mul_pd(_mm512_load_pd(k[1]), x);
+      const __m512d a1y = _mm512_mul_pd(_mm512_load_pd(k[3]), yn);
+      const __m512d b2x = _mm512_mul_pd(_mm512_load_pd(k[2]), x);
+      const __m512d a2y = _mm512_mul_pd(_mm512_load_pd(k[4]), yn);
+      const __mmask8 second = lanes.second[r][static_cast<size_t>(t)];
+      __m512d carry = d0[r];
+      if constexpr (Odd) {
+        // The first-order section: d0 = x·b1 - a1·y, no d1 term.
+        carry = _mm512_mask_sub_pd(carry, lanes.first[r][static_cast<size_t>(t)], b1x, a1y);
+      }
+      d0[r] = _mm512_mask_add_pd(carry, second, _mm512_sub_pd(b1x, a1y), d1[r]);
+      d1[r] = _mm512_mask_sub_pd(d1[r], second, b2x, a2y);
+      y[r] = yn;
+    });
+    if (t >= 4 * P - 1) {
+      const __m128d v = _mm512_extractf64x2_pd(y[P - 1], 3);
+      if constexpr (Class::kGuarded) {
+        const __m128d m = dsp::Magnitude(v);
+        keep = _mm_and_pd(keep, dsp::GuardKeeps(m));
+        out[t - (4 * P - 1)] = dsp::GuardFloor(m, v);
+      } else {
+        out[t - (4 * P - 1)] = v;
+      }
+    }
+  }
+  if (Class::kGuarded && __builtin_expect(_mm_movemask_pd(keep) != 3, 0)) return false;
+  upTo<P>([&](auto rc) __attribute__((always_inline)) {
+    constexpr int r = decltype(rc)::value;
+    upTo<4>([&](auto qc) __attribute__((always_inline)) {
+      constexpr int q = decltype(qc)::value;
+      const int s = lanes.section[r + q * P];
+      if (s >= 0) {
+        f[s].d0 = _mm512_extractf64x2_pd(d0[r], q);
+        f[s].d1 = _mm512_extractf64x2_pd(d1[r], q);
+      }
+    });
+  });
+  return true;
+}
+
+using FilterWave = bool (*)(const FrameLanes&, dsp::StereoSection*, const __m128d*, __m128d*, int);
+
+// filterWave for every register count and both kinds of last position.
+template <class Class>
+struct FilterWaves {
+  FilterWave run[FrameLanes::kRegisters + 1][2];
+  constexpr FilterWaves() : run{} {
+    [&]<int... P>(std::integer_sequence<int, P...>) {
+      ((run[P + 1][0] = &filterWave<Class, P + 1, false>,
+        run[P + 1][1] = &filterWave<Class, P + 1, true>),
+       ...);
+    }
+    (std::make_integer_sequence<int, FrameLanes::kRegisters>{});
+  }
+};
+
+// One filter of a stage with sections: the wavefront, or, when a guard
+// tripped, the frame again sub-sample by sub-sample from memory.
+template <class Class>
+KERNEL_INLINE void runFilter(const FrameStage& s, const FrameLanes& lanes, dsp::StereoSection* f,
+                             const __m128d* in, __m128d* out) {
+  static constexpr FilterWaves<Class> waves;
+  if (__builtin_expect(waves.run[lanes.registers][lanes.odd ? 1 : 0](lanes, f, in, out, s.factor),
+                       1)) {
+    return;
+  }
+  const LoopStage<Class> loop(s);
+  for (int k = 0; k < s.factor; ++k) out[k] = loop.filter(f, in[k]);
+}
+
+// One frame through a stage: the up filter's sub-samples, the clamp, the
+// down filter's; the stage's output is the down filter's sub-sample 0.
+template <class Class>
+KERNEL_INLINE __m128d waveStage(const FrameStage& s, const FrameLanes& lanes, __m128d x) {
+  if (lanes.registers == 0) return FixedStage<Class, 0>(s).once(x);
+  __m128d in[kMaxFrameFactor], out[kMaxFrameFactor];
+  in[0] = FirstUpInput(x, s.factorLanes);
+  for (int k = 1; k < s.factor; ++k) in[k] = LaterUpInput();
+  runFilter<Class>(s, lanes, s.up, in, out);
+  in[0] = FirstDownInput(out[0]);
+  for (int k = 1; k < s.factor; ++k) in[k] = LaterDownInput(out[k]);
+  runFilter<Class>(s, lanes, s.down, in, out);
+  return out[0];
+}
+
+// The kernel: frame by frame, each frame's stages as wavefronts.
+template <class Class>
+void waveFrames(const FrameJob& job, const float* in0, const float* in1, float* out0, float* out1,
+                size_t n) {
+  FrameEnd<Class> end(job.inputGain, job.outputGain, job.hardClip, *job.peaks);
+  for (size_t i = 0; i < n; ++i) {
+    const __m128d x = end.input(in0, in1, i);
+    const __m128d s1 = waveStage<Class>(job.stages[0], job.lanes[0], x);
+    end.output(out0, out1, i, x, s1, waveStage<Class>(job.stages[1], job.lanes[1], s1));
+  }
+  end.publish(*job.peaks, *job.meters);
+}
