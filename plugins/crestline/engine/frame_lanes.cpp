@@ -21,7 +21,7 @@ void BuildFrameLanes(const dsp::StereoSection* design, int order, int factor, Fr
   }
   for (int r = 0; r < p; ++r) {
     for (int q = 0; q < 4; ++q) {
-      const int slot = r + q * p;
+      const int slot = 4 * r + q;
       double* lane[5];
       for (int c = 0; c < 5; ++c) lane[c] = &lanes.k[r][c][2 * q];
       if (slot >= used) {

@@ -2,10 +2,12 @@
 // (frame_wavefront_body.h): a filter's sections run as a wavefront over a
 // frame's sub-samples, cascade position j on sub-sample t - j at step t,
 // four positions in each 512-bit register (both channels of each). Register
-// r holds positions r, r + P, r + 2P and r + 3P (P registers, lane pairs 0 to
-// 3), so each register's input is the previous register's output of the
-// step before, whole, and only register 0 takes a lane shift. Positions past
-// the cascade's last are pads that pass their input on unchanged (b0 = 1,
+// r holds positions 4r to 4r + 3 in its lane pairs 0 to 3, so that at any
+// step only the registers around the sub-samples in flight have work (a
+// frame has fewer sub-samples than a deep cascade has positions), and each
+// register's input is its own output of the step before shifted up by one
+// lane pair, the lowest from the previous register. Positions past the
+// cascade's last are pads that pass their input on unchanged (b0 = 1,
 // d0 = -0, histories never updated), so that the cascade's output always
 // leaves at the last lane pair of register P - 1. Made when the stage's
 // design changes, never per call: plain data, no instruction set of its own.

@@ -3,9 +3,10 @@
 // frame_kernel_body.h inside the AVX-512 build's target region and anonymous
 // namespace (frame_kernel_wide.h). Each filter runs its frame's sub-samples
 // as a wavefront in the lane layout of frame_lanes.h: cascade position j on
-// sub-sample t - j at step t, four positions per 512-bit register, so that
-// one step advances every position at once and the recursions of different
-// positions overlap, where the loop over sections waits on each in turn.
+// sub-sample t - j at step t, four consecutive positions per 512-bit
+// register, so that one step advances every position in flight at once and
+// the recursions of different positions overlap, where the loop over
+// sections waits on each in turn.
 // The filters run in their order (up 1, clamp, down 1, up 2, clamp, down 2),
 // each with its histories in registers from its first step to its last.
 // Every lane computes exactly its section's recursion with the operations
@@ -51,7 +52,7 @@ __attribute__((noinline)) bool filterWave(const FrameLanes& lanes, dsp::StereoSe
     __m128d h0[4], h1[4];
     upTo<4>([&](auto qc) __attribute__((always_inline)) {
       constexpr int q = decltype(qc)::value;
-      const int s = lanes.section[r + q * P];
+      const int s = lanes.section[4 * r + q];
       h0[q] = s >= 0 ? f[s].d0 : _mm_set1_pd(-0.0);
       h1[q] = s >= 0 ? f[s].d1 : _mm_setzero_pd();
     });
@@ -62,19 +63,20 @@ __attribute__((noinline)) bool filterWave(const FrameLanes& lanes, dsp::StereoSe
   __m128d keep = _mm_castsi128_pd(_mm_set1_epi64x(-1));
   const int steps = factor + 4 * P - 1;
   for (int t = 0; t < steps; ++t) {
-    // Position 0 takes the step's input, positions qP (q > 0) the output of
-    // position qP - 1 (register P - 1's lane pair q - 1) of the step before.
+    // Each position takes the output of the one before of the step before:
+    // register r's lane pairs shifted up by one, the lowest from register
+    // r - 1's highest (for register 0, the step's input).
     const __m512d input = _mm512_maskz_broadcast_f64x2(kAllLanes, in[t < factor ? t : factor - 1]);
-    const __m512d first = _mm512_castsi512_pd(_mm512_maskz_alignr_epi64(
-        kAllLanes, _mm512_castpd_si512(y[P - 1]), _mm512_castpd_si512(input), 6));
     // From the last register down, so that each reads its predecessor's
     // output of the step before.
     downFrom<P>([&](auto rc) __attribute__((always_inline)) {
       constexpr int r = decltype(rc)::value;
       // A register none of whose positions carries a sub-sample at this step
       // computes nothing that a carrying lane reads later.
-      if (static_cast<unsigned>(t - r) >= static_cast<unsigned>(3 * P + factor)) return;
-      const __m512d x = r == 0 ? first : y[r > 0 ? r - 1 : 0];
+      if (static_cast<unsigned>(t - 4 * r) >= static_cast<unsigned>(factor + 3)) return;
+      const __m512d x = _mm512_castsi512_pd(
+          _mm512_maskz_alignr_epi64(kAllLanes, _mm512_castpd_si512(y[r]),
+                                    _mm512_castpd_si512(r == 0 ? input : y[r > 0 ? r - 1 : 0]), 6));
       const double(&k)[5][8] = lanes.k[r];
       const __m512d yn = _mm512_add_pd(_mm512_mul_pd(_mm512_load_pd(k[0]), x), d0[r]);
       const __m512d b1x = _mm512_mul_pd(_mm512_load_pd(k[1]), x);
@@ -107,7 +109,7 @@ __attribute__((noinline)) bool filterWave(const FrameLanes& lanes, dsp::StereoSe
     constexpr int r = decltype(rc)::value;
     upTo<4>([&](auto qc) __attribute__((always_inline)) {
       constexpr int q = decltype(qc)::value;
-      const int s = lanes.section[r + q * P];
+      const int s = lanes.section[4 * r + q];
       if (s >= 0) {
         f[s].d0 = _mm512_extractf64x2_pd(d0[r], q);
         f[s].d1 = _mm512_extractf64x2_pd(d1[r], q);
