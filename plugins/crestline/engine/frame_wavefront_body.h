@@ -38,35 +38,53 @@ KERNEL_INLINE __m512d joinPositions(__m128d p0, __m128d p1, __m128d p2, __m128d 
   return _mm512_maskz_insertf64x4(kAllLanes, low, _mm256_set_m128d(p3, p2), 1);
 }
 
-// One filter's frame: its sub-samples in[0 .. factor - 1] through the
-// cascade of lanes (P registers; Odd: its last position is the first-order
-// section) and the guard's floor, into out[]. Returns whether every output
-// passed the guard's range test (always, for a class without guards); only
-// then are the histories stored.
+// One filter's cascade in the registers of the wavefront: the histories and
+// each register's output of the last step (P registers; Odd: the last
+// position is the first-order section).
 template <class Class, int P, bool Odd>
-__attribute__((noinline)) bool filterWave(const FrameLanes& lanes, dsp::StereoSection* f,
-                                          const __m128d* in, __m128d* out, int factor) {
+struct Wave {
+  static constexpr int kLast = 4 * P - 1;  // the position the output leaves from
+  const FrameLanes& lanes;
   __m512d d0[P], d1[P], y[P];
-  upTo<P>([&](auto rc) __attribute__((always_inline)) {
-    constexpr int r = decltype(rc)::value;
-    __m128d h0[4], h1[4];
-    upTo<4>([&](auto qc) __attribute__((always_inline)) {
-      constexpr int q = decltype(qc)::value;
-      const int s = lanes.section[4 * r + q];
-      h0[q] = s >= 0 ? f[s].d0 : _mm_set1_pd(-0.0);
-      h1[q] = s >= 0 ? f[s].d1 : _mm_setzero_pd();
+
+  KERNEL_INLINE Wave(const FrameLanes& l, const dsp::StereoSection* f) : lanes(l) {
+    upTo<P>([&](auto rc) __attribute__((always_inline)) {
+      constexpr int r = decltype(rc)::value;
+      __m128d h0[4], h1[4];
+      upTo<4>([&](auto qc) __attribute__((always_inline)) {
+        constexpr int q = decltype(qc)::value;
+        const int s = lanes.section[4 * r + q];
+        h0[q] = s >= 0 ? f[s].d0 : _mm_set1_pd(-0.0);
+        h1[q] = s >= 0 ? f[s].d1 : _mm_setzero_pd();
+      });
+      d0[r] = joinPositions(h0[0], h0[1], h0[2], h0[3]);
+      d1[r] = joinPositions(h1[0], h1[1], h1[2], h1[3]);
+      y[r] = _mm512_setzero_pd();
     });
-    d0[r] = joinPositions(h0[0], h0[1], h0[2], h0[3]);
-    d1[r] = joinPositions(h1[0], h1[1], h1[2], h1[3]);
-    y[r] = _mm512_setzero_pd();
-  });
-  __m128d keep = _mm_castsi128_pd(_mm_set1_epi64x(-1));
-  const int steps = factor + 4 * P - 1;
-  for (int t = 0; t < steps; ++t) {
+  }
+
+  KERNEL_INLINE void store(dsp::StereoSection* f) const {
+    upTo<P>([&](auto rc) __attribute__((always_inline)) {
+      constexpr int r = decltype(rc)::value;
+      upTo<4>([&](auto qc) __attribute__((always_inline)) {
+        constexpr int q = decltype(qc)::value;
+        const int s = lanes.section[4 * r + q];
+        if (s >= 0) {
+          f[s].d0 = _mm512_extractf64x2_pd(d0[r], q);
+          f[s].d1 = _mm512_extractf64x2_pd(d1[r], q);
+        }
+      });
+    });
+  }
+
+  // Step t (any int: a step outside 0 .. factor + kLast - 1 does nothing)
+  // on the sub-samples in[0 .. factor - 1].
+  KERNEL_INLINE void step(int t, const __m128d* in, int factor) {
     // Each position takes the output of the one before of the step before:
     // register r's lane pairs shifted up by one, the lowest from register
     // r - 1's highest (for register 0, the step's input).
-    const __m512d input = _mm512_maskz_broadcast_f64x2(kAllLanes, in[t < factor ? t : factor - 1]);
+    const int i = t < 0 ? 0 : t < factor ? t : factor - 1;
+    const __m512d input = _mm512_maskz_broadcast_f64x2(kAllLanes, in[i]);
     // From the last register down, so that each reads its predecessor's
     // output of the step before.
     downFrom<P>([&](auto rc) __attribute__((always_inline)) {
@@ -93,47 +111,122 @@ __attribute__((noinline)) bool filterWave(const FrameLanes& lanes, dsp::StereoSe
       d1[r] = _mm512_mask_sub_pd(d1[r], second, b2x, a2y);
       y[r] = yn;
     });
-    if (t >= 4 * P - 1) {
-      const __m128d v = _mm512_extractf64x2_pd(y[P - 1], 3);
-      if constexpr (Class::kGuarded) {
-        const __m128d m = dsp::Magnitude(v);
-        keep = _mm_and_pd(keep, dsp::GuardKeeps(m));
-        out[t - (4 * P - 1)] = dsp::GuardFloor(m, v);
-      } else {
-        out[t - (4 * P - 1)] = v;
-      }
+  }
+
+  // After step t: the cascade's output for sub-sample t - kLast through the
+  // guard's floor, its range test gathered in keep.
+  KERNEL_INLINE __m128d output(__m128d& keep) const {
+    const __m128d v = _mm512_extractf64x2_pd(y[P - 1], 3);
+    if constexpr (Class::kGuarded) {
+      const __m128d m = dsp::Magnitude(v);
+      keep = _mm_and_pd(keep, dsp::GuardKeeps(m));
+      return dsp::GuardFloor(m, v);
+    } else {
+      return v;
     }
   }
-  if (Class::kGuarded && __builtin_expect(_mm_movemask_pd(keep) != 3, 0)) return false;
-  upTo<P>([&](auto rc) __attribute__((always_inline)) {
-    constexpr int r = decltype(rc)::value;
-    upTo<4>([&](auto qc) __attribute__((always_inline)) {
-      constexpr int q = decltype(qc)::value;
-      const int s = lanes.section[4 * r + q];
-      if (s >= 0) {
-        f[s].d0 = _mm512_extractf64x2_pd(d0[r], q);
-        f[s].d1 = _mm512_extractf64x2_pd(d1[r], q);
-      }
-    });
-  });
+};
+
+KERNEL_INLINE __m128d allKept() {
+  return _mm_castsi128_pd(_mm_set1_epi64x(-1));
+}
+KERNEL_INLINE bool allKept(__m128d keep) {
+  return _mm_movemask_pd(keep) == 3;
+}
+
+// One filter's frame: its sub-samples in[0 .. factor - 1] through the
+// cascade and the guard's floor, into out[]. Returns whether every output
+// passed the guard's range test (always, for a class without guards); only
+// then are the histories stored.
+template <class Class, int P, bool Odd>
+__attribute__((noinline)) bool filterWave(const FrameLanes& lanes, dsp::StereoSection* f,
+                                          const __m128d* in, __m128d* out, int factor) {
+  using W = Wave<Class, P, Odd>;
+  W w(lanes, f);
+  __m128d keep = allKept();
+  for (int t = 0; t < factor + W::kLast; ++t) {
+    w.step(t, in, factor);
+    if (t >= W::kLast) out[t - W::kLast] = w.output(keep);
+  }
+  if (Class::kGuarded && __builtin_expect(!allKept(keep), 0)) return false;
+  w.store(f);
   return true;
 }
 
-using FilterWave = bool (*)(const FrameLanes&, dsp::StereoSection*, const __m128d*, __m128d*, int);
+// Both filters of a stage in one loop, the down filter's wavefront 4P steps
+// behind the up filter's, so that it takes each input the step after the up
+// filter made it and the two filters' steps overlap. up[] holds the up
+// filter's inputs, down[] receives the down filter's; out[0] is the stage's
+// output. Returns which filters passed their guards' range tests (bit 0 up,
+// bit 1 down); a filter that passed stores its histories, and the down
+// filter's only when the up filter passed too (else its inputs are not yet
+// known).
+template <class Class, int P, bool Odd>
+__attribute__((noinline)) int stageWave(const FrameLanes& lanes, dsp::StereoSection* upFilter,
+                                        dsp::StereoSection* downFilter, const __m128d* up,
+                                        __m128d* down, __m128d* out, int factor) {
+  using W = Wave<Class, P, Odd>;
+  constexpr int kLag = 4 * P;
+  W u(lanes, upFilter), d(lanes, downFilter);
+  __m128d upKeep = allKept(), downKeep = allKept();
+  for (int t = 0; t < kLag + factor + W::kLast; ++t) {
+    u.step(t, up, factor);
+    const int k = t - W::kLast;
+    if (k >= 0 && k < factor) {
+      const __m128d v = u.output(upKeep);
+      down[k] = k == 0 ? FirstDownInput(v) : LaterDownInput(v);
+    }
+    if (t >= kLag) {
+      d.step(t - kLag, down, factor);
+      if (k >= kLag) out[k - kLag] = d.output(downKeep);
+    }
+  }
+  const bool upOk = !Class::kGuarded || __builtin_expect(allKept(upKeep), 1);
+  const bool downOk = !Class::kGuarded || __builtin_expect(allKept(downKeep), 1);
+  if (upOk) u.store(upFilter);
+  if (upOk && downOk) d.store(downFilter);
+  return (upOk ? 1 : 0) | (downOk ? 2 : 0);
+}
 
-// filterWave for every register count and both kinds of last position.
+using FilterWave = bool (*)(const FrameLanes&, dsp::StereoSection*, const __m128d*, __m128d*, int);
+using StageWave = int (*)(const FrameLanes&, dsp::StereoSection*, dsp::StereoSection*,
+                          const __m128d*, __m128d*, __m128d*, int);
+
+// Stages of up to this many registers per filter run both filters in one
+// loop (their histories and outputs fit the 32 registers); deeper ones have
+// work enough in each filter's steps.
+constexpr int kStageWaveRegisters = 3;
+
+// filterWave and stageWave for every register count and both kinds of last
+// position.
 template <class Class>
 struct FilterWaves {
   FilterWave run[FrameLanes::kRegisters + 1][2];
-  constexpr FilterWaves() : run{} {
+  StageWave stage[kStageWaveRegisters + 1][2];
+  constexpr FilterWaves() : run{}, stage{} {
     [&]<int... P>(std::integer_sequence<int, P...>) {
       ((run[P + 1][0] = &filterWave<Class, P + 1, false>,
         run[P + 1][1] = &filterWave<Class, P + 1, true>),
        ...);
     }
     (std::make_integer_sequence<int, FrameLanes::kRegisters>{});
+    [&]<int... P>(std::integer_sequence<int, P...>) {
+      ((stage[P + 1][0] = &stageWave<Class, P + 1, false>,
+        stage[P + 1][1] = &stageWave<Class, P + 1, true>),
+       ...);
+    }
+    (std::make_integer_sequence<int, kStageWaveRegisters>{});
   }
 };
+
+// A filter's frame sub-sample by sub-sample from its histories in memory,
+// whose guards clear them as the per-sample chain does.
+template <class Class>
+KERNEL_INLINE void carefully(const FrameStage& s, dsp::StereoSection* f, const __m128d* in,
+                             __m128d* out) {
+  const LoopStage<Class> loop(s);
+  for (int k = 0; k < s.factor; ++k) out[k] = loop.filter(f, in[k]);
+}
 
 // One filter of a stage with sections: the wavefront, or, when a guard
 // tripped, the frame again sub-sample by sub-sample from memory.
@@ -145,22 +238,39 @@ KERNEL_INLINE void runFilter(const FrameStage& s, const FrameLanes& lanes, dsp::
                        1)) {
     return;
   }
-  const LoopStage<Class> loop(s);
-  for (int k = 0; k < s.factor; ++k) out[k] = loop.filter(f, in[k]);
+  carefully<Class>(s, f, in, out);
+}
+
+// The down filter's inputs from the up filter's outputs.
+KERNEL_INLINE void downInputs(const __m128d* up, __m128d* down, int factor) {
+  down[0] = FirstDownInput(up[0]);
+  for (int k = 1; k < factor; ++k) down[k] = LaterDownInput(up[k]);
 }
 
 // One frame through a stage: the up filter's sub-samples, the clamp, the
 // down filter's; the stage's output is the down filter's sub-sample 0.
 template <class Class>
 KERNEL_INLINE __m128d waveStage(const FrameStage& s, const FrameLanes& lanes, __m128d x) {
+  static constexpr FilterWaves<Class> waves;
   if (lanes.registers == 0) return FixedStage<Class, 0>(s).once(x);
-  __m128d in[kMaxFrameFactor], out[kMaxFrameFactor];
+  __m128d in[kMaxFrameFactor], mid[kMaxFrameFactor], out[kMaxFrameFactor];
   in[0] = FirstUpInput(x, s.factorLanes);
   for (int k = 1; k < s.factor; ++k) in[k] = LaterUpInput();
-  runFilter<Class>(s, lanes, s.up, in, out);
-  in[0] = FirstDownInput(out[0]);
-  for (int k = 1; k < s.factor; ++k) in[k] = LaterDownInput(out[k]);
-  runFilter<Class>(s, lanes, s.down, in, out);
+  if (lanes.registers <= kStageWaveRegisters) {
+    const int ok = waves.stage[lanes.registers][lanes.odd ? 1 : 0](lanes, s.up, s.down, in, mid,
+                                                                   out, s.factor);
+    if (__builtin_expect(ok == 3, 1)) return out[0];
+    if (ok & 1) {
+      // The down filter's inputs were right: only its own guard tripped.
+      carefully<Class>(s, s.down, mid, out);
+      return out[0];
+    }
+    carefully<Class>(s, s.up, in, out);
+  } else {
+    runFilter<Class>(s, lanes, s.up, in, out);
+  }
+  downInputs(out, mid, s.factor);
+  runFilter<Class>(s, lanes, s.down, mid, out);
   return out[0];
 }
 
