@@ -15,6 +15,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 

@@ -153,49 +153,108 @@ __attribute__((noinline)) bool filterWave(const FrameLanes& lanes, dsp::StereoSe
   return true;
 }
 
-// Both filters of a stage in one loop, the down filter's wavefront 4P steps
-// behind the up filter's, so that it takes each input the step after the up
-// filter made it and the two filters' steps overlap. up[] holds the up
-// filter's inputs, down[] receives the down filter's; out[0] is the stage's
-// output. Returns which filters passed their guards' range tests (bit 0 up,
-// bit 1 down); a filter that passed stores its histories, and the down
-// filter's only when the up filter passed too (else its inputs are not yet
-// known).
+// Both filters of a stage in flight in one loop, the down filter's
+// wavefront 4P steps behind the up filter's, so that it takes each input the
+// step after the up filter made it and the two filters' steps overlap. up[]
+// holds the up filter's inputs, down[] receives the down filter's, out[] the
+// down filter's outputs (out[0], the stage's output, after step
+// kOutputStep).
 template <class Class, int P, bool Odd>
-__attribute__((noinline)) int stageWave(const FrameLanes& lanes, dsp::StereoSection* upFilter,
-                                        dsp::StereoSection* downFilter, const __m128d* up,
-                                        __m128d* down, __m128d* out, int factor) {
+struct StageInFlight {
   using W = Wave<Class, P, Odd>;
-  constexpr int kLag = 4 * P;
-  W u(lanes, upFilter), d(lanes, downFilter);
+  static constexpr int kLag = 4 * P;
+  static constexpr int kOutputStep = kLag + W::kLast;
+  W u, d;
   __m128d upKeep = allKept(), downKeep = allKept();
-  for (int t = 0; t < kLag + factor + W::kLast; ++t) {
+
+  KERNEL_INLINE StageInFlight(const FrameLanes& lanes, const dsp::StereoSection* upFilter,
+                              const dsp::StereoSection* downFilter)
+      : u(lanes, upFilter), d(lanes, downFilter) {}
+
+  // Steps after the last that changes anything.
+  static KERNEL_INLINE int steps(int factor) { return kLag + factor + W::kLast; }
+
+  // Step t of the stage (any int; the steps outside 0 .. steps - 1 do
+  // nothing).
+  KERNEL_INLINE void step(int t, const __m128d* up, __m128d* down, __m128d* out, int factor) {
     u.step(t, up, factor);
     const int k = t - W::kLast;
     if (k >= 0 && k < factor) {
       const __m128d v = u.output(upKeep);
       down[k] = k == 0 ? FirstDownInput(v) : LaterDownInput(v);
     }
-    if (t >= kLag) {
+    if (k >= 0) {
       d.step(t - kLag, down, factor);
-      if (k >= kLag) out[k - kLag] = d.output(downKeep);
+      if (k >= kLag && k < kLag + factor) out[k - kLag] = d.output(downKeep);
     }
   }
-  const bool upOk = !Class::kGuarded || __builtin_expect(allKept(upKeep), 1);
-  const bool downOk = !Class::kGuarded || __builtin_expect(allKept(downKeep), 1);
-  if (upOk) u.store(upFilter);
-  if (upOk && downOk) d.store(downFilter);
-  return (upOk ? 1 : 0) | (downOk ? 2 : 0);
+
+  // Which filters passed their guards' range tests (bit 0 up, bit 1 down);
+  // a filter that passed stores its histories, and the down filter only when
+  // the up filter passed too (else its inputs were not yet known).
+  KERNEL_INLINE int finish(dsp::StereoSection* upFilter, dsp::StereoSection* downFilter) {
+    const bool upOk = !Class::kGuarded || __builtin_expect(allKept(upKeep), 1);
+    const bool downOk = !Class::kGuarded || __builtin_expect(allKept(downKeep), 1);
+    if (upOk) u.store(upFilter);
+    if (upOk && downOk) d.store(downFilter);
+    return (upOk ? 1 : 0) | (downOk ? 2 : 0);
+  }
+};
+
+// One stage's frame with both filters in flight (StageInFlight); returns
+// StageInFlight::finish's bits.
+template <class Class, int P, bool Odd>
+__attribute__((noinline)) int stageWave(const FrameLanes& lanes, dsp::StereoSection* upFilter,
+                                        dsp::StereoSection* downFilter, const __m128d* up,
+                                        __m128d* down, __m128d* out, int factor) {
+  StageInFlight<Class, P, Odd> st(lanes, upFilter, downFilter);
+  for (int t = 0; t < st.steps(factor); ++t) st.step(t, up, down, out, factor);
+  return st.finish(upFilter, downFilter);
+}
+
+// What the whole-frame loop works on: per stage, the up filter's inputs, the
+// down filter's and its outputs.
+struct FrameWork {
+  __m128d up[2][kMaxFrameFactor], down[2][kMaxFrameFactor], out[2][kMaxFrameFactor];
+};
+
+// Both stages' frames in one loop, each with its filters in flight, stage 2
+// starting the step after stage 1's output is known, so that stage 2's first
+// steps overlap stage 1's last. work.up[0] holds stage 1's inputs; stage 2's
+// are made here. Returns stage 1's finish bits, and stage 2's shifted by
+// two; stage 2 stores nothing unless stage 1 passed both tests (else its
+// input was not yet known).
+template <class Class, int P, bool Odd>
+__attribute__((noinline)) int frameWave(const FrameJob& job, FrameWork& work) {
+  using S = StageInFlight<Class, P, Odd>;
+  const FrameStage& s1 = job.stages[0];
+  const FrameStage& s2 = job.stages[1];
+  S first(job.lanes[0], s1.up, s1.down), second(job.lanes[1], s2.up, s2.down);
+  for (int k = 1; k < s2.factor; ++k) work.up[1][k] = LaterUpInput();
+  constexpr int kStart = S::kOutputStep + 1;
+  const int steps = std::max(S::steps(s1.factor), kStart + S::steps(s2.factor));
+  for (int t = 0; t < steps; ++t) {
+    first.step(t, work.up[0], work.down[0], work.out[0], s1.factor);
+    if (t == S::kOutputStep) work.up[1][0] = FirstUpInput(work.out[0][0], s2.factorLanes);
+    if (t >= kStart) second.step(t - kStart, work.up[1], work.down[1], work.out[1], s2.factor);
+  }
+  const int ok = first.finish(s1.up, s1.down);
+  if (ok != 3) return ok;
+  return ok | second.finish(s2.up, s2.down) << 2;
 }
 
 using FilterWave = bool (*)(const FrameLanes&, dsp::StereoSection*, const __m128d*, __m128d*, int);
 using StageWave = int (*)(const FrameLanes&, dsp::StereoSection*, dsp::StereoSection*,
                           const __m128d*, __m128d*, __m128d*, int);
+using FrameWave = int (*)(const FrameJob&, FrameWork&);
 
 // Stages of up to this many registers per filter run both filters in one
 // loop (their histories and outputs fit the 32 registers); deeper ones have
 // work enough in each filter's steps.
 constexpr int kStageWaveRegisters = 3;
+// Frames whose stages both have this many registers or fewer per filter, and
+// the same kind of last position, run both stages in one loop.
+constexpr int kFrameWaveRegisters = 2;
 
 // filterWave and stageWave for every register count and both kinds of last
 // position.
@@ -203,7 +262,8 @@ template <class Class>
 struct FilterWaves {
   FilterWave run[FrameLanes::kRegisters + 1][2];
   StageWave stage[kStageWaveRegisters + 1][2];
-  constexpr FilterWaves() : run{}, stage{} {
+  FrameWave frame[kFrameWaveRegisters + 1][2];
+  constexpr FilterWaves() : run{}, stage{}, frame{} {
     [&]<int... P>(std::integer_sequence<int, P...>) {
       ((run[P + 1][0] = &filterWave<Class, P + 1, false>,
         run[P + 1][1] = &filterWave<Class, P + 1, true>),
@@ -216,6 +276,12 @@ struct FilterWaves {
        ...);
     }
     (std::make_integer_sequence<int, kStageWaveRegisters>{});
+    [&]<int... P>(std::integer_sequence<int, P...>) {
+      ((frame[P + 1][0] = &frameWave<Class, P + 1, false>,
+        frame[P + 1][1] = &frameWave<Class, P + 1, true>),
+       ...);
+    }
+    (std::make_integer_sequence<int, kFrameWaveRegisters>{});
   }
 };
 
@@ -247,6 +313,24 @@ KERNEL_INLINE void downInputs(const __m128d* up, __m128d* down, int factor) {
   for (int k = 1; k < factor; ++k) down[k] = LaterDownInput(up[k]);
 }
 
+// A stage's frame after a loop with both filters in flight returned ok
+// (StageInFlight::finish): the filters that did not pass run again, and a
+// down filter whose inputs were not known runs after the up filter's
+// second try. Returns the stage's output.
+template <class Class>
+__attribute__((noinline)) __m128d finishStage(const FrameStage& s, const FrameLanes& lanes, int ok,
+                                              const __m128d* in, __m128d* mid, __m128d* out) {
+  if (ok & 1) {
+    // The down filter's inputs were right: only its own guard tripped.
+    carefully<Class>(s, s.down, mid, out);
+    return out[0];
+  }
+  carefully<Class>(s, s.up, in, out);
+  downInputs(out, mid, s.factor);
+  runFilter<Class>(s, lanes, s.down, mid, out);
+  return out[0];
+}
+
 // One frame through a stage: the up filter's sub-samples, the clamp, the
 // down filter's; the stage's output is the down filter's sub-sample 0.
 template <class Class>
@@ -260,18 +344,46 @@ KERNEL_INLINE __m128d waveStage(const FrameStage& s, const FrameLanes& lanes, __
     const int ok = waves.stage[lanes.registers][lanes.odd ? 1 : 0](lanes, s.up, s.down, in, mid,
                                                                    out, s.factor);
     if (__builtin_expect(ok == 3, 1)) return out[0];
-    if (ok & 1) {
-      // The down filter's inputs were right: only its own guard tripped.
-      carefully<Class>(s, s.down, mid, out);
-      return out[0];
-    }
-    carefully<Class>(s, s.up, in, out);
-  } else {
-    runFilter<Class>(s, lanes, s.up, in, out);
+    return finishStage<Class>(s, lanes, ok, in, mid, out);
   }
+  runFilter<Class>(s, lanes, s.up, in, out);
   downInputs(out, mid, s.factor);
   runFilter<Class>(s, lanes, s.down, mid, out);
   return out[0];
+}
+
+// Whether a frame's two stages run in one loop (frameWave).
+KERNEL_INLINE bool oneLoop(const FrameJob& job) {
+  const FrameLanes& a = job.lanes[0];
+  const FrameLanes& b = job.lanes[1];
+  return a.registers > 0 && a.registers == b.registers && a.odd == b.odd &&
+         a.registers <= kFrameWaveRegisters;
+}
+
+// One frame through both stages from its stage 1 input x; s1 receives
+// stage 1's output.
+template <class Class>
+KERNEL_INLINE __m128d waveFrame(const FrameJob& job, __m128d x, __m128d& s1) {
+  static constexpr FilterWaves<Class> waves;
+  if (oneLoop(job)) {
+    FrameWork w;
+    const FrameStage& st = job.stages[0];
+    w.up[0][0] = FirstUpInput(x, st.factorLanes);
+    for (int k = 1; k < st.factor; ++k) w.up[0][k] = LaterUpInput();
+    const int ok = waves.frame[job.lanes[0].registers][job.lanes[0].odd ? 1 : 0](job, w);
+    if (__builtin_expect(ok == 15, 1)) {
+      s1 = w.out[0][0];
+      return w.out[1][0];
+    }
+    if ((ok & 3) != 3) {
+      s1 = finishStage<Class>(st, job.lanes[0], ok & 3, w.up[0], w.down[0], w.out[0]);
+      return waveStage<Class>(job.stages[1], job.lanes[1], s1);
+    }
+    s1 = w.out[0][0];
+    return finishStage<Class>(job.stages[1], job.lanes[1], ok >> 2, w.up[1], w.down[1], w.out[1]);
+  }
+  s1 = waveStage<Class>(job.stages[0], job.lanes[0], x);
+  return waveStage<Class>(job.stages[1], job.lanes[1], s1);
 }
 
 // The kernel: frame by frame, each frame's stages as wavefronts.
@@ -281,8 +393,9 @@ void waveFrames(const FrameJob& job, const float* in0, const float* in1, float* 
   FrameEnd<Class> end(job.inputGain, job.outputGain, job.hardClip, *job.peaks);
   for (size_t i = 0; i < n; ++i) {
     const __m128d x = end.input(in0, in1, i);
-    const __m128d s1 = waveStage<Class>(job.stages[0], job.lanes[0], x);
-    end.output(out0, out1, i, x, s1, waveStage<Class>(job.stages[1], job.lanes[1], s1));
+    __m128d s1;
+    const __m128d s2 = waveFrame<Class>(job, x, s1);
+    end.output(out0, out1, i, x, s1, s2);
   }
   end.publish(*job.peaks, *job.meters);
 }
