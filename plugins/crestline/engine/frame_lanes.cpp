@@ -9,6 +9,7 @@ void BuildFrameLanes(const dsp::StereoSection* design, int order, int factor, Fr
   const bool odd = order % 2 != 0;
   const int used = pairs + (odd ? 1 : 0);
   const int p = (used + 3) / 4;
+  lanes.pairs = pairs;
   lanes.registers = p;
   lanes.odd = odd;
   lanes.steps = p > 0 ? factor + 4 * p - 1 : 0;

@@ -38,6 +38,7 @@ struct FrameLanes {
   std::array<std::array<uint8_t, kSteps>, kRegisters> first;
   // The section of each position (slot r + qP), or -1 for a pad.
   std::array<int8_t, kSlots> section;
+  int pairs;      // second-order sections
   int registers;  // P: 0 for a filter without sections
   int steps;      // factor + 4P - 1
   bool odd;       // the last position is the first-order section

@@ -47,15 +47,35 @@ struct Wave {
   const FrameLanes& lanes;
   __m512d d0[P], d1[P], y[P];
 
+  // The section at each position: position j < pairs runs section
+  // pairs - 1 - j, position pairs the first-order section (odd orders); the
+  // positions after the last are pads. Only the last register holds
+  // positions of the last two kinds, the others' sections are at fixed
+  // distances from one address.
+  static constexpr int kLastRegister = P - 1;
+  template <int J>
+  static KERNEL_INLINE int sectionAt(const FrameLanes& lanes) {
+    if constexpr (J / 4 < kLastRegister) {
+      return lanes.pairs - 1 - J;
+    } else {
+      return lanes.section[J];
+    }
+  }
+
   KERNEL_INLINE Wave(const FrameLanes& l, const dsp::StereoSection* f) : lanes(l) {
     upTo<P>([&](auto rc) __attribute__((always_inline)) {
       constexpr int r = decltype(rc)::value;
       __m128d h0[4], h1[4];
       upTo<4>([&](auto qc) __attribute__((always_inline)) {
         constexpr int q = decltype(qc)::value;
-        const int s = lanes.section[4 * r + q];
-        h0[q] = s >= 0 ? f[s].d0 : _mm_set1_pd(-0.0);
-        h1[q] = s >= 0 ? f[s].d1 : _mm_setzero_pd();
+        const int s = sectionAt<4 * r + q>(lanes);
+        if (r < kLastRegister || s >= 0) {
+          h0[q] = f[s].d0;
+          h1[q] = f[s].d1;
+        } else {
+          h0[q] = _mm_set1_pd(-0.0);
+          h1[q] = _mm_setzero_pd();
+        }
       });
       d0[r] = joinPositions(h0[0], h0[1], h0[2], h0[3]);
       d1[r] = joinPositions(h1[0], h1[1], h1[2], h1[3]);
@@ -68,8 +88,8 @@ struct Wave {
       constexpr int r = decltype(rc)::value;
       upTo<4>([&](auto qc) __attribute__((always_inline)) {
         constexpr int q = decltype(qc)::value;
-        const int s = lanes.section[4 * r + q];
-        if (s >= 0) {
+        const int s = sectionAt<4 * r + q>(lanes);
+        if (r < kLastRegister || s >= 0) {
           f[s].d0 = _mm512_extractf64x2_pd(d0[r], q);
           f[s].d1 = _mm512_extractf64x2_pd(d1[r], q);
         }
