@@ -61,8 +61,9 @@ FrameKernel FRAME_KERNEL_ENTRY(bool legacy, int order1, int factor1, int order2)
     return legacy ? &waveFrames<LegacyClass> : &waveFrames<CurrentClass>;
   }
 #endif
-  return legacy ? pick<LegacyClass>(order1, factor1, order2)
-                : pick<CurrentClass>(order1, factor1, order2);
+  constexpr bool kLoops = !FRAME_KERNEL_WAVEFRONT;
+  return legacy ? pick<LegacyClass, kLoops>(order1, factor1, order2)
+                : pick<CurrentClass, kLoops>(order1, factor1, order2);
 }
 
 }  // namespace kestrel::crestline
