@@ -27,6 +27,10 @@ KERNEL_INLINE void upTo(F&& f) {
   (std::make_integer_sequence<int, N>{});
 }
 
+// A filter's inputs for a frame, and three to spare: the last steps of
+// register 0 read them (with no lane that carries a sub-sample).
+constexpr int kInputs = kMaxFrameFactor + 3;
+
 // The zero-masked forms with every lane kept: the plain forms' intrinsics
 // start from an undefined register, which GCC 12 warns of.
 constexpr __mmask8 kAllLanes = 0xFF;
@@ -98,13 +102,12 @@ struct Wave {
   }
 
   // Step t (any int: a step outside 0 .. factor + kLast - 1 does nothing)
-  // on the sub-samples in[0 .. factor - 1].
+  // on the sub-samples in[0 .. factor - 1] (in[] holds kInputs values, the
+  // last three read by steps whose lanes carry nothing).
   KERNEL_INLINE void step(int t, const __m128d* in, int factor) {
     // Each position takes the output of the one before of the step before:
     // register r's lane pairs shifted up by one, the lowest from register
     // r - 1's highest (for register 0, the step's input).
-    const int i = t < 0 ? 0 : t < factor ? t : factor - 1;
-    const __m512d input = _mm512_maskz_broadcast_f64x2(kAllLanes, in[i]);
     // From the last register down, so that each reads its predecessor's
     // output of the step before.
     downFrom<P>([&](auto rc) __attribute__((always_inline)) {
@@ -112,9 +115,10 @@ struct Wave {
       // A register none of whose positions carries a sub-sample at this step
       // computes nothing that a carrying lane reads later.
       if (static_cast<unsigned>(t - 4 * r) >= static_cast<unsigned>(factor + 3)) return;
-      const __m512d x = _mm512_castsi512_pd(
-          _mm512_maskz_alignr_epi64(kAllLanes, _mm512_castpd_si512(y[r]),
-                                    _mm512_castpd_si512(r == 0 ? input : y[r > 0 ? r - 1 : 0]), 6));
+      const __m512d before =
+          r == 0 ? _mm512_maskz_broadcast_f64x2(kAllLanes, in[t]) : y[r > 0 ? r - 1 : 0];
+      const __m512d x = _mm512_castsi512_pd(_mm512_maskz_alignr_epi64(
+          kAllLanes, _mm512_castpd_si512(y[r]), _mm512_castpd_si512(before), 6));
       const double(&k)[5][8] = lanes.k[r];
       const __m512d yn = _mm512_add_pd(_mm512_mul_pd(_mm512_load_pd(k[0]), x), d0[r]);
       const __m512d b1x = _mm512_mul_pd(_mm512_load_pd(k[1]), x);
@@ -133,8 +137,16 @@ struct Wave {
     });
   }
 
-  // After step t: the cascade's output for sub-sample t - kLast through the
-  // guard's floor, its range test gathered in keep.
+  // After step t: the guard's range test of the cascade's output for
+  // sub-sample t - kLast, gathered in keep.
+  KERNEL_INLINE void test(__m128d& keep) const {
+    if constexpr (Class::kGuarded) {
+      keep = _mm_and_pd(keep, dsp::GuardKeeps(dsp::Magnitude(_mm512_extractf64x2_pd(y[P - 1], 3))));
+    }
+  }
+
+  // The same output through the guard's floor, its range test gathered in
+  // keep.
   KERNEL_INLINE __m128d output(__m128d& keep) const {
     const __m128d v = _mm512_extractf64x2_pd(y[P - 1], 3);
     if constexpr (Class::kGuarded) {
@@ -176,9 +188,10 @@ __attribute__((noinline)) bool filterWave(const FrameLanes& lanes, dsp::StereoSe
 // Both filters of a stage in flight in one loop, the down filter's
 // wavefront 4P steps behind the up filter's, so that it takes each input the
 // step after the up filter made it and the two filters' steps overlap. up[]
-// holds the up filter's inputs, down[] receives the down filter's, out[] the
-// down filter's outputs (out[0], the stage's output, after step
-// kOutputStep).
+// holds the up filter's inputs, down[] receives the down filter's (both
+// kInputs long), out[0] the down filter's output for sub-sample 0, the
+// stage's output (after step kOutputStep); the down filter's other outputs
+// are only tested.
 template <class Class, int P, bool Odd>
 struct StageInFlight {
   using W = Wave<Class, P, Odd>;
@@ -205,7 +218,12 @@ struct StageInFlight {
     }
     if (k >= 0) {
       d.step(t - kLag, down, factor);
-      if (k >= kLag && k < kLag + factor) out[k - kLag] = d.output(downKeep);
+      // Only sub-sample 0's output is the stage's; the others are tested.
+      if (k == kLag) {
+        out[0] = d.output(downKeep);
+      } else if (k > kLag && k < kLag + factor) {
+        d.test(downKeep);
+      }
     }
   }
 
@@ -235,7 +253,7 @@ __attribute__((noinline)) int stageWave(const FrameLanes& lanes, dsp::StereoSect
 // What the whole-frame loop works on: per stage, the up filter's inputs, the
 // down filter's and its outputs.
 struct FrameWork {
-  __m128d up[2][kMaxFrameFactor], down[2][kMaxFrameFactor], out[2][kMaxFrameFactor];
+  __m128d up[2][kInputs], down[2][kInputs] = {}, out[2][kMaxFrameFactor];
 };
 
 // Both stages' frames in one loop, each with its filters in flight, stage 2
@@ -250,7 +268,7 @@ __attribute__((noinline)) int frameWave(const FrameJob& job, FrameWork& work) {
   const FrameStage& s1 = job.stages[0];
   const FrameStage& s2 = job.stages[1];
   S first(job.lanes[0], s1.up, s1.down), second(job.lanes[1], s2.up, s2.down);
-  for (int k = 1; k < s2.factor; ++k) work.up[1][k] = LaterUpInput();
+  for (int k = 1; k < s2.factor + 3; ++k) work.up[1][k] = LaterUpInput();
   constexpr int kStart = S::kOutputStep + 1;
   const int steps = std::max(S::steps(s1.factor), kStart + S::steps(s2.factor));
   for (int t = 0; t < steps; ++t) {
@@ -357,9 +375,9 @@ template <class Class>
 KERNEL_INLINE __m128d waveStage(const FrameStage& s, const FrameLanes& lanes, __m128d x) {
   static constexpr FilterWaves<Class> waves;
   if (lanes.registers == 0) return FixedStage<Class, 0>(s).once(x);
-  __m128d in[kMaxFrameFactor], mid[kMaxFrameFactor], out[kMaxFrameFactor];
+  __m128d in[kInputs], mid[kInputs] = {}, out[kMaxFrameFactor];
   in[0] = FirstUpInput(x, s.factorLanes);
-  for (int k = 1; k < s.factor; ++k) in[k] = LaterUpInput();
+  for (int k = 1; k < s.factor + 3; ++k) in[k] = LaterUpInput();
   if (lanes.registers <= kStageWaveRegisters) {
     const int ok = waves.stage[lanes.registers][lanes.odd ? 1 : 0](lanes, s.up, s.down, in, mid,
                                                                    out, s.factor);
@@ -389,7 +407,7 @@ KERNEL_INLINE __m128d waveFrame(const FrameJob& job, __m128d x, __m128d& s1) {
     FrameWork w;
     const FrameStage& st = job.stages[0];
     w.up[0][0] = FirstUpInput(x, st.factorLanes);
-    for (int k = 1; k < st.factor; ++k) w.up[0][k] = LaterUpInput();
+    for (int k = 1; k < st.factor + 3; ++k) w.up[0][k] = LaterUpInput();
     const int ok = waves.frame[job.lanes[0].registers][job.lanes[0].odd ? 1 : 0](job, w);
     if (__builtin_expect(ok == 15, 1)) {
       s1 = w.out[0][0];
