@@ -3,8 +3,9 @@
 // and the output gain, with exactly the results of the engine's per-frame
 // chain. For low orders each filter's histories stay in registers for the
 // whole call (loaded once, stored once) and the cascades are unrolled; higher
-// orders run a loop over the sections in memory. One pointer call per call,
-// none per sample.
+// orders run a loop over the sections in memory, or with AVX-512 each
+// filter's frame as a wavefront over its sections (frame_wavefront_body.h).
+// One pointer call per call, none per sample.
 #pragma once
 
 #include <emmintrin.h>

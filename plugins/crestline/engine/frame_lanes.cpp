@@ -12,7 +12,6 @@ void BuildFrameLanes(const dsp::StereoSection* design, int order, int factor, Fr
   lanes.pairs = pairs;
   lanes.registers = p;
   lanes.odd = odd;
-  lanes.steps = p > 0 ? factor + 4 * p - 1 : 0;
   lanes.section.fill(-1);
   // Only the registers in use are read.
   for (int r = 0; r < p; ++r) {

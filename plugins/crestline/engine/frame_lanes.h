@@ -8,7 +8,8 @@
 // register's input is its own output of the step before shifted up by one
 // lane pair, the lowest from the previous register. Positions past the
 // cascade's last are pads that pass their input on unchanged (b0 = 1,
-// d0 = -0, histories never updated), so that the cascade's output always
+// d0 = -0, histories never updated: 1·x + (-0) is x, a zero's sign
+// included, in the default rounding), so that the cascade's output always
 // leaves at the last lane pair of register P - 1. Made when the stage's
 // design changes, never per call: plain data, no instruction set of its own.
 #pragma once
@@ -24,7 +25,7 @@ struct FrameLanes {
   static constexpr int kRegisters = 8;
   static constexpr int kSlots = 4 * kRegisters;
   static constexpr int kMaxFactor = 16;
-  // Steps of a frame: factor + 4P - 1.
+  // Steps of a filter's frame: factor + 4P - 1 at the most.
   static constexpr int kSteps = kMaxFactor + kSlots - 1;
 
   // The coefficients b0, b1, b2, a1, a2 of register r's four positions, each
@@ -36,11 +37,10 @@ struct FrameLanes {
   // that carry one of its sub-samples and never for a pad.
   std::array<std::array<uint8_t, kSteps>, kRegisters> second;
   std::array<std::array<uint8_t, kSteps>, kRegisters> first;
-  // The section of each position (slot r + qP), or -1 for a pad.
+  // The section of each position (slot 4r + q), or -1 for a pad.
   std::array<int8_t, kSlots> section;
   int pairs;      // second-order sections
   int registers;  // P: 0 for a filter without sections
-  int steps;      // factor + 4P - 1
   bool odd;       // the last position is the first-order section
 };
 

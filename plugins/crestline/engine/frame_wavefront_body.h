@@ -7,8 +7,12 @@
 // register, so that one step advances every position in flight at once and
 // the recursions of different positions overlap, where the loop over
 // sections waits on each in turn.
-// The filters run in their order (up 1, clamp, down 1, up 2, clamp, down 2),
-// each with its histories in registers from its first step to its last.
+// Each filter takes its sub-samples in order with its histories in registers
+// from its first step to its last; the filters follow one another (up 1,
+// clamp, down 1, up 2, clamp, down 2), and in a stage of few registers the
+// down filter's steps run in the up filter's loop one cascade behind it
+// (both stages in one loop when both have few), since each filter needs only
+// the earlier one's sub-sample 0 to start.
 // Every lane computes exactly its section's recursion with the operations
 // and operand order of StereoSection::Process and ProcessFirstOrder, the
 // history of a lane changing only at the steps that carry one of its
