@@ -233,6 +233,8 @@ void Engine::prepareFrames() {
     frameJob_.stages[k] = {Class::sections(up), Class::sections(down), stages_[k].factor(),
                            Class::order(up), stages_[k].factorLanes()};
   }
+  if (!FrameKernelUnrolled(frameJob_.stages[0].order, frameJob_.stages[1].order))
+    PrepareFrameLanes(frameJob_);
   const FrameKernelChoice choice =
       SelectFrameKernel(legacy_, frameJob_.stages[0].order, frameJob_.stages[0].factor,
                         frameJob_.stages[1].order, isa_);

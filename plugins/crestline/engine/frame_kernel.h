@@ -3,8 +3,9 @@
 // and the output gain, with exactly the results of the engine's per-frame
 // chain. For low orders each filter's histories stay in registers for the
 // whole call (loaded once, stored once) and the cascades are unrolled; higher
-// orders run a loop over the sections in memory. One pointer call per call,
-// none per sample.
+// orders run a loop over the sections in memory, or with AVX-512 each
+// filter's frame as a wavefront over its sections (frame_wavefront_body.h).
+// One pointer call per call, none per sample.
 #pragma once
 
 #include <emmintrin.h>
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crestline/engine/frame_lanes.h"
 #include "dsp/filter/design/stereo_section.h"
 #include "dsp/instruction_set.h"
 
@@ -44,7 +46,12 @@ struct FrameJob {
   // them to at the end of every call (plain relaxed stores).
   std::array<float, 3>* peaks;
   std::array<std::atomic<uint32_t>, 3>* meters;
+  // Each stage's design in the lanes of the AVX-512 one-frame wavefront
+  // (PrepareFrameLanes), for the kernels of stages not unrolled.
+  std::array<FrameLanes, 2> lanes;
 };
+
+static_assert(FrameLanes::kMaxFactor == kMaxFrameFactor);
 
 // Audio thread. Runs n frames from in0/in1 to out0/out1; the filters'
 // histories and the peaks are read at the start and written back at the
@@ -59,6 +66,15 @@ using FrameKernel = void (*)(const FrameJob& job, const float* in0, const float*
 // usual stage 2) run unrolled with the histories in registers; the others
 // loop over the sections in memory.
 inline constexpr int kUnrolledStageOrders = 9;
+
+// Whether the kernels for these stage orders run both stages unrolled.
+inline bool FrameKernelUnrolled(int order1, int order2) {
+  return order1 < kUnrolledStageOrders && order2 == 0;
+}
+
+// Fills in job.lanes from job.stages, for the AVX-512 kernels of stages not
+// unrolled: whenever the stages' designs change (never per call).
+void PrepareFrameLanes(FrameJob& job);
 
 struct FrameKernelChoice {
   FrameKernel run;

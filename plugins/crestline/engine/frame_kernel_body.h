@@ -472,6 +472,12 @@ class LoopStage {
   KERNEL_INLINE void load() {}
   KERNEL_INLINE void store() {}
 
+  // One sub-sample of the stage's filter s (up or down) through the cascade
+  // and the guard, with its histories in memory.
+  KERNEL_INLINE __m128d filter(dsp::StereoSection* s, __m128d x) const {
+    return guard(s, cascade(s, x));
+  }
+
   KERNEL_INLINE __m128d frame(__m128d x) {
     __m128d u = guard(up_, cascade(up_, FirstUpInput(x, factorLanes_)));
     __m128d d = FirstDownInput(u);
@@ -621,7 +627,10 @@ constexpr int kFixedOrders = kUnrolledStageOrders;
 constexpr int kFixedFactors[] = {2, 4};
 constexpr int kFactorKinds = 1 + int(std::size(kFixedFactors));
 
-template <class Class>
+// Loops: with the kernels whose stages are not both unrolled (a build that
+// runs those stages otherwise leaves them out, and pick must not be asked
+// for them).
+template <class Class, bool Loops>
 struct KernelTable {
   // [stage 1 order, or kFixedOrders for the loop][stage 1 factor: kFixedFactors[f - 1], or any
   // other for 0][stage 2: order 0, loop]; a factor of its own (f > 0) only where a one-frame
@@ -629,9 +638,7 @@ struct KernelTable {
   FrameKernel k[kFixedOrders + 1][kFactorKinds][2];
   constexpr KernelTable() : k{} {
     [&]<int... O>(std::integer_sequence<int, O...>) {
-      ((k[O][0][0] = &chain<Class, FixedStage<Class, O>, FixedStage<Class, 0>>,
-        k[O][0][1] = &chain<Class, FixedStage<Class, O>, LoopStage<Class>>),
-       ...);
+      ((k[O][0][0] = &chain<Class, FixedStage<Class, O>, FixedStage<Class, 0>>), ...);
     }
     (std::make_integer_sequence<int, kFixedOrders>{});
     [&]<int... O>(std::integer_sequence<int, O...>) {
@@ -642,14 +649,20 @@ struct KernelTable {
        ...);
     }
     (std::make_integer_sequence<int, kFixedOrders - 1>{});
-    k[kFixedOrders][0][0] = &chain<Class, LoopStage<Class>, FixedStage<Class, 0>>;
-    k[kFixedOrders][0][1] = &chain<Class, LoopStage<Class>, LoopStage<Class>>;
+    if constexpr (Loops) {
+      [&]<int... O>(std::integer_sequence<int, O...>) {
+        ((k[O][0][1] = &chain<Class, FixedStage<Class, O>, LoopStage<Class>>), ...);
+      }
+      (std::make_integer_sequence<int, kFixedOrders>{});
+      k[kFixedOrders][0][0] = &chain<Class, LoopStage<Class>, FixedStage<Class, 0>>;
+      k[kFixedOrders][0][1] = &chain<Class, LoopStage<Class>, LoopStage<Class>>;
+    }
   }
 };
 
-template <class Class>
+template <class Class, bool Loops = true>
 FrameKernel pick(int order1, int factor1, int order2) {
-  static constexpr KernelTable<Class> table;
+  static constexpr KernelTable<Class, Loops> table;
   const int o = order1 < kFixedOrders ? order1 : kFixedOrders;
   int f = 0;
   // Order 0 has no sub-samples to unroll.
