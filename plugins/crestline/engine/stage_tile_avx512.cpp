@@ -32,30 +32,35 @@ namespace {
 
 using Quad = dsp::tile::Lanes4x;
 
-// Sections per group: eight sections in four registers have about as many
-// multiplies per step as the recursions' latency leaves room for, and keep
-// their histories, outputs and most coefficients in registers; deeper groups
-// read more coefficients from memory and are slower.
-constexpr int kWidestGroup = 8;
+// Cascades of fewer sections run in the AVX tile: with one to three
+// registers per step the paired layout's shuffle sits in the recursions'
+// path and there are too few multiplies to fill the ports ("Default" and
+// "Light" were 2 % and 7 % slower paired; "Normal", four sections, 10 %
+// faster).
+constexpr int kPairedFromSections = 4;
+
+// Sections per group. A section's recursion (add, multiply, subtract, add)
+// takes about ten cycles per sample, as long as the twenty multiplies of
+// eight sections in four registers take at two per cycle: a group of eight
+// waits on both at once and runs at about three quarters of the multiply
+// rate. Groups of ten and twelve (five and six registers) leave the
+// recursions slack and run close to it, with most coefficients read from
+// memory and every history still in a register; fourteen and more run out
+// of registers.
+constexpr int kWidestGroup = 12;
 
 template <class Source, class Sink>
 void runCascade(const StageTile& t, Source& source, Sink& sink) {
   // One group (t.oneGroup) is what any cascade up to kWidestGroup sections
   // gets, which covers the tile's deepest one group.
   static_assert(kWidestGroup >= dsp::kTileDeepGroupSections);
-  dsp::tile::runPaired<dsp::tile::Lanes8, kWidestGroup>(t.cascade, source, sink);
+  dsp::tile::runPaired<dsp::tile::Lanes8, kPairedFromSections, kWidestGroup>(t.cascade, source,
+                                                                             sink);
 }
 
 #include "crestline/engine/stage_tile_io.h"
 
 }  // namespace
-
-// Cascades of up to this many sections run in the AVX tile: with one or two
-// registers per step the paired layout's shuffle sits in the recursions'
-// path and there are too few multiplies to fill the ports ("Default" and
-// "Light" were 2 % and 7 % slower paired; "Normal", four sections, 10 %
-// faster).
-constexpr int kPairedFromSections = 4;
 
 bool RunStageTileAvx512(const StageTile& t) {
   const int order = t.cascade.order < 0 ? 0 : t.cascade.order;

@@ -13,7 +13,8 @@
 // lanes leave out the d1 term by a mask, which keeps the bits of x·b1 - a1·y).
 //
 // W is the eight-lane type (tile_lanes_avx512.h: coefficient, zero, join,
-// low, high, history, pairOf, mul, add, sub, addWhere, select, masks); its
+// low, high, history, pairOf, mul, add, sub, their InOrder forms, addWhere,
+// select, masks); its
 // Half type is what the source gives and the sink takes, and what the tile
 // buffer holds between groups (load, store, zero). Include only from files
 // compiled for W's instruction set, each with lane types of its own.
@@ -124,11 +125,10 @@ void pairedGroup(const TileJob& job, const int* idx, Source& sourceIn, Sink& sin
       return W::low(p[L::reg(last)]);
     }
   };
-  // Step t; Full: every section has its sample (G - 1 <= t < n).
-  const auto step = [&]<bool Full>(std::ptrdiff_t t) __attribute__((always_inline)) {
+  // Step t where part of the group has no sample (the wavefront's ends).
+  const auto partialStep = [&](std::ptrdiff_t t) __attribute__((always_inline)) {
     const Half carry = W::low(p[P - 1]);
     const auto keepOf = [&](int r) __attribute__((always_inline)) {
-      if (Full) return W::kAll;
       const bool lo = t - r >= 0 && t - r < n;
       const bool hi = P + r < G && t - P - r >= 0 && t - P - r < n;
       return static_cast<Mask>((lo ? W::kLow : 0) | (hi ? W::kHigh : 0));
@@ -140,15 +140,47 @@ void pairedGroup(const TileJob& job, const int* idx, Source& sourceIn, Sink& sin
     }
     (std::make_integer_sequence<int, P - 1>{});
     Half in = Half::zero();
-    if (Full || t < n) in = source.load(t);
+    if (t < n) in = source.load(t);
     p[0] = sectionStep(std::integral_constant<int, 0>{}, W::join(in, carry), keepOf(0));
     const std::ptrdiff_t s = t - (G - 1);
-    if (Full || (s >= 0 && s < n)) sink.store(s, output());
+    if (s >= 0 && s < n) sink.store(s, output());
+  };
+  // The steady state's step, its operations in phases across the registers:
+  // each recursion's y and a1·y first, then its new d0, and only then the
+  // products it waits on least (b2·x, a2·y) for d1. The recursions leave the
+  // multipliers no slack, and the processor issues the oldest ready
+  // multiply first, so the order written is the order of the critical path.
+  const auto fullStep = [&](std::ptrdiff_t t) __attribute__((always_inline)) {
+    W x[P], y[P], m[P];
+    x[0] = W::join(source.load(t), W::low(p[P - 1]));
+    eachOf<P - 1>([&](auto rc) __attribute__((always_inline)) {
+      x[decltype(rc)::value + 1] = p[decltype(rc)::value];
+    });
+    eachOf<P>([&](auto rc) __attribute__((always_inline)) {
+      constexpr int r = P - 1 - decltype(rc)::value;
+      y[r] = W::addInOrder(W::mulInOrder(k[r][0], x[r]), d0[r]);
+    });
+    eachOf<P>([&](auto rc) __attribute__((always_inline)) {
+      constexpr int r = P - 1 - decltype(rc)::value;
+      m[r] = W::mulInOrder(k[r][3], y[r]);
+    });
+    eachOf<P>([&](auto rc) __attribute__((always_inline)) {
+      constexpr int r = P - 1 - decltype(rc)::value;
+      constexpr Mask so = L::secondOrder(r);
+      const W t1 = W::subInOrder(W::mulInOrder(k[r][1], x[r]), m[r]);
+      d0[r] = so == W::kAll ? W::addInOrder(t1, d1[r]) : W::addWhere(so, t1, d1[r]);
+    });
+    eachOf<P>([&](auto rc) __attribute__((always_inline)) {
+      constexpr int r = P - 1 - decltype(rc)::value;
+      d1[r] = W::subInOrder(W::mulInOrder(k[r][2], x[r]), W::mulInOrder(k[r][4], y[r]));
+      p[r] = y[r];
+    });
+    sink.store(t - (G - 1), output());
   };
   std::ptrdiff_t t = 0;
-  for (; t < G - 1 && t < n + G - 1; ++t) step.template operator()<false>(t);
-  for (; t < n; ++t) step.template operator()<true>(t);
-  for (; t < n + G - 1; ++t) step.template operator()<false>(t);
+  for (; t < G - 1 && t < n + G - 1; ++t) partialStep(t);
+  for (; t < n; ++t) fullStep(t);
+  for (; t < n + G - 1; ++t) partialStep(t);
 
   eachOf<G>([&](auto jc) __attribute__((always_inline)) {
     constexpr int j = decltype(jc)::value;
@@ -167,47 +199,55 @@ void pairedGroup(const TileJob& job, const int* idx, Source& sourceIn, Sink& sin
   sinkIn = sink;
 }
 
-// pairedGroup for a group size g of 1..Widest known at run time.
-template <class W, int Widest, class Source, class Sink>
+// pairedGroup for a group size g of Narrowest..Widest known at run time.
+template <class W, int Narrowest, int Widest, class Source, class Sink>
 void pairedGroupOf(const TileJob& job, const int* idx, int g, bool lastFirstOrder, Source& source,
                    Sink& sink) {
   [&]<int... I>(std::integer_sequence<int, I...>) {
-    (void)((g == I + 1 && (lastFirstOrder ? pairedGroup<W, I + 1, true>(job, idx, source, sink)
-                                          : pairedGroup<W, I + 1, false>(job, idx, source, sink),
+    constexpr int N = Narrowest;
+    (void)((g == I + N && (lastFirstOrder ? pairedGroup<W, I + N, true>(job, idx, source, sink)
+                                          : pairedGroup<W, I + N, false>(job, idx, source, sink),
                            true)) ||
            ...);
   }
-  (std::make_integer_sequence<int, Widest>{});
+  (std::make_integer_sequence<int, Widest - Narrowest + 1>{});
 }
 
 // The whole cascade over the tile in groups of at most Widest sections, as
-// few and as even as they can be: the first group reads from source, the
-// last writes to sink, the others pass their samples through the tile
-// buffer. A cascade of up to Widest sections is one group, one wavefront
-// through every section (so a caller may feed the output back to its input
-// `sections` samples later, as tile::runAsOneGroup allows).
-template <class W, int Widest, class Source, class Sink>
+// few as that takes, of as even a number of registers as they can be, each
+// group's sections filling its registers (32 sections in groups of twelve:
+// 12, 10 and 10, not 11, 11 and 10 with two registers half idle): the first
+// group reads from source, the last writes to sink, the others pass their
+// samples through the tile buffer. A cascade of up to Widest sections is one
+// group, one wavefront through every section (so a caller may feed the output
+// back to its input `sections` samples later, as tile::runAsOneGroup allows).
+// The cascade has at least Narrowest sections (a shorter one is the caller's
+// to run), and so has every group (Widest >= 2 * Narrowest + 1).
+template <class W, int Narrowest, int Widest, class Source, class Sink>
 void runPaired(const TileJob& job, Source& source, Sink& sink) {
+  static_assert(Widest % 2 == 0 && Widest >= 2 * Narrowest + 1);
   using Half = typename W::Half;
   if (job.n == 0) return;
   int idx[kMaxCascadeSections];
   bool odd = false;
   const int count = cascadeIndices(job, idx, odd);
-  if (count == 0) return;
+  if (count < Narrowest) return;
   BufferIo<Half> buffer{job.buf};
   const int groups = (count + Widest - 1) / Widest;
+  const int registers = (count + 1) / 2;
   for (int from = 0, i = 0, g = 0; from < count; from += g, ++i) {
-    g = count / groups + (i < count % groups ? 1 : 0);
-    const bool first = from == 0, last = from + g == count;
+    const bool last = i == groups - 1;
+    g = last ? count - from : 2 * (registers / groups + (i < registers % groups ? 1 : 0));
+    const bool first = from == 0;
     const bool firstOrder = odd && last;
     if (first && last) {
-      pairedGroupOf<W, Widest>(job, idx + from, g, firstOrder, source, sink);
+      pairedGroupOf<W, Narrowest, Widest>(job, idx + from, g, firstOrder, source, sink);
     } else if (first) {
-      pairedGroupOf<W, Widest>(job, idx + from, g, firstOrder, source, buffer);
+      pairedGroupOf<W, Narrowest, Widest>(job, idx + from, g, firstOrder, source, buffer);
     } else if (last) {
-      pairedGroupOf<W, Widest>(job, idx + from, g, firstOrder, buffer, sink);
+      pairedGroupOf<W, Narrowest, Widest>(job, idx + from, g, firstOrder, buffer, sink);
     } else {
-      pairedGroupOf<W, Widest>(job, idx + from, g, firstOrder, buffer, buffer);
+      pairedGroupOf<W, Narrowest, Widest>(job, idx + from, g, firstOrder, buffer, buffer);
     }
   }
 }
