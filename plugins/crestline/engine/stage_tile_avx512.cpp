@@ -49,8 +49,9 @@ constexpr int kPairedFromSections = 4;
 // of registers.
 constexpr int kWidestGroup = 12;
 
+// Always inlined into the tile's own function (see tile::runPaired).
 template <class Source, class Sink>
-void runCascade(const StageTile& t, Source& source, Sink& sink) {
+[[gnu::always_inline]] inline void runCascade(const StageTile& t, Source& source, Sink& sink) {
   // One group (t.oneGroup) is what any cascade up to kWidestGroup sections
   // gets, which covers the tile's deepest one group.
   static_assert(kWidestGroup >= dsp::kTileDeepGroupSections);

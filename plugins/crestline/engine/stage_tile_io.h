@@ -23,6 +23,10 @@ struct FrameStarts {
   void advance() {
     next += f;
     ++frame;
+    // Both stay in general registers: the compiler otherwise packs a pair
+    // of them into a vector register (next and frame advance together),
+    // at a move out of it for every sample's compare.
+    asm("" : "+r"(next), "+r"(frame));
   }
 };
 

@@ -52,10 +52,15 @@ struct PairedLayout {
   static constexpr typename W::Mask used(int r) { return P + r < G ? W::kAll : W::kLow; }
 };
 
+// The fewest registers whose steady-state step runs in the written order.
+inline constexpr int kOrderedFromRegisters = 4;
+
 // One group of G sections with indices idx[0..G-1] in cascade order; the
-// last one is the first-order section when LastFirstOrder.
+// last one is the first-order section when LastFirstOrder. Always inlined:
+// pairedGroup is its own function.
 template <class W, int G, bool LastFirstOrder, class Source, class Sink>
-void pairedGroup(const TileJob& job, const int* idx, Source& sourceIn, Sink& sinkIn) {
+[[gnu::always_inline]] inline void pairedGroupInline(const TileJob& job, const int* idx,
+                                                     Source& sourceIn, Sink& sinkIn) {
   using L = PairedLayout<W, G, LastFirstOrder>;
   using Half = typename W::Half;
   using Mask = typename W::Mask;
@@ -125,10 +130,11 @@ void pairedGroup(const TileJob& job, const int* idx, Source& sourceIn, Sink& sin
       return W::low(p[L::reg(last)]);
     }
   };
-  // Step t where part of the group has no sample (the wavefront's ends).
-  const auto partialStep = [&](std::ptrdiff_t t) __attribute__((always_inline)) {
+  // Step t; Full: every section has its sample (G - 1 <= t < n).
+  const auto step = [&]<bool Full>(std::ptrdiff_t t) __attribute__((always_inline)) {
     const Half carry = W::low(p[P - 1]);
     const auto keepOf = [&](int r) __attribute__((always_inline)) {
+      if (Full) return W::kAll;
       const bool lo = t - r >= 0 && t - r < n;
       const bool hi = P + r < G && t - P - r >= 0 && t - P - r < n;
       return static_cast<Mask>((lo ? W::kLow : 0) | (hi ? W::kHigh : 0));
@@ -140,16 +146,19 @@ void pairedGroup(const TileJob& job, const int* idx, Source& sourceIn, Sink& sin
     }
     (std::make_integer_sequence<int, P - 1>{});
     Half in = Half::zero();
-    if (t < n) in = source.load(t);
+    if (Full || t < n) in = source.load(t);
     p[0] = sectionStep(std::integral_constant<int, 0>{}, W::join(in, carry), keepOf(0));
     const std::ptrdiff_t s = t - (G - 1);
-    if (s >= 0 && s < n) sink.store(s, output());
+    if (Full || (s >= 0 && s < n)) sink.store(s, output());
   };
-  // The steady state's step, its operations in phases across the registers:
-  // each recursion's y and a1·y first, then its new d0, and only then the
-  // products it waits on least (b2·x, a2·y) for d1. The recursions leave the
-  // multipliers no slack, and the processor issues the oldest ready
-  // multiply first, so the order written is the order of the critical path.
+  // The steady state's step of four registers and more, its operations in
+  // phases across the registers: each recursion's y and a1·y first, then its
+  // new d0, and only then the products it waits on least (b2·x, a2·y) for
+  // d1. The recursions leave the multipliers little slack, and the processor
+  // issues the oldest ready multiply first, so the order written is the
+  // order of the critical path (3-5 % faster than the compiler's order at
+  // four registers and more; at two registers, where a step's few
+  // multiplies keep the ports half idle, the compiler's order is faster).
   const auto fullStep = [&](std::ptrdiff_t t) __attribute__((always_inline)) {
     W x[P], y[P], m[P];
     x[0] = W::join(source.load(t), W::low(p[P - 1]));
@@ -178,9 +187,13 @@ void pairedGroup(const TileJob& job, const int* idx, Source& sourceIn, Sink& sin
     sink.store(t - (G - 1), output());
   };
   std::ptrdiff_t t = 0;
-  for (; t < G - 1 && t < n + G - 1; ++t) partialStep(t);
-  for (; t < n; ++t) fullStep(t);
-  for (; t < n + G - 1; ++t) partialStep(t);
+  for (; t < G - 1 && t < n + G - 1; ++t) step.template operator()<false>(t);
+  if constexpr (P >= kOrderedFromRegisters) {
+    for (; t < n; ++t) fullStep(t);
+  } else {
+    for (; t < n; ++t) step.template operator()<true>(t);
+  }
+  for (; t < n + G - 1; ++t) step.template operator()<false>(t);
 
   eachOf<G>([&](auto jc) __attribute__((always_inline)) {
     constexpr int j = decltype(jc)::value;
@@ -197,6 +210,11 @@ void pairedGroup(const TileJob& job, const int* idx, Source& sourceIn, Sink& sin
   });
   sourceIn = source;
   sinkIn = sink;
+}
+
+template <class W, int G, bool LastFirstOrder, class Source, class Sink>
+void pairedGroup(const TileJob& job, const int* idx, Source& source, Sink& sink) {
+  pairedGroupInline<W, G, LastFirstOrder>(job, idx, source, sink);
 }
 
 // pairedGroup for a group size g of Narrowest..Widest known at run time.
@@ -223,9 +241,15 @@ void pairedGroupOf(const TileJob& job, const int* idx, int g, bool lastFirstOrde
 // back to its input `sections` samples later, as tile::runAsOneGroup allows).
 // The cascade has at least Narrowest sections (a shorter one is the caller's
 // to run), and so has every group (Widest >= 2 * Narrowest + 1).
+//
+// Always inlined, so that the one-group runs inlined here work on the
+// caller's own source and sink: a source or sink copied back through a
+// reference after the run made the compiler pack the frame counters into
+// vector registers, at three moves to and from them per sample.
 template <class W, int Narrowest, int Widest, class Source, class Sink>
-void runPaired(const TileJob& job, Source& source, Sink& sink) {
+[[gnu::always_inline]] inline void runPaired(const TileJob& job, Source& source, Sink& sink) {
   static_assert(Widest % 2 == 0 && Widest >= 2 * Narrowest + 1);
+  static_assert(Narrowest <= 4 && Widest >= 8);
   using Half = typename W::Half;
   if (job.n == 0) return;
   int idx[kMaxCascadeSections];
@@ -241,7 +265,18 @@ void runPaired(const TileJob& job, Source& source, Sink& sink) {
     const bool first = from == 0;
     const bool firstOrder = odd && last;
     if (first && last) {
-      pairedGroupOf<W, Narrowest, Widest>(job, idx + from, g, firstOrder, source, sink);
+      // The usual one-group cascades (four, six and eight sections) inline,
+      // in the caller's function with its source and sink: 3-5 % faster
+      // than a call per run.
+      if (!firstOrder && g == 4) {
+        pairedGroupInline<W, 4, false>(job, idx, source, sink);
+      } else if (!firstOrder && g == 6) {
+        pairedGroupInline<W, 6, false>(job, idx, source, sink);
+      } else if (!firstOrder && g == 8) {
+        pairedGroupInline<W, 8, false>(job, idx, source, sink);
+      } else {
+        pairedGroupOf<W, Narrowest, Widest>(job, idx + from, g, firstOrder, source, sink);
+      }
     } else if (first) {
       pairedGroupOf<W, Narrowest, Widest>(job, idx + from, g, firstOrder, source, buffer);
     } else if (last) {
