@@ -37,6 +37,8 @@ void runCascade(const StageTile& t, Source& source, Sink& sink) {
   }
 }
 
+[[gnu::always_inline]] inline void keepFrameCounter(size_t&) {}
+
 #include "crestline/engine/stage_tile_io.h"
 
 }  // namespace

@@ -59,6 +59,14 @@ template <class Source, class Sink>
                                                                              sink);
 }
 
+// The next frame start stays in a general register: with the one-group runs
+// inline in the tile's function the compiler packed it with the frame index
+// (they advance together) into a vector register, at a move out of it for
+// every sample's compare.
+[[gnu::always_inline]] inline void keepFrameCounter(size_t& next) {
+  asm("" : "+r"(next));
+}
+
 #include "crestline/engine/stage_tile_io.h"
 
 }  // namespace

@@ -186,14 +186,21 @@ template <class W, int G, bool LastFirstOrder, class Source, class Sink>
     });
     sink.store(t - (G - 1), output());
   };
+  // The wavefront's ends (steps 0 .. G-2 and n .. n+G-2) in one loop, the
+  // steady state between them: one copy of the partial step in the code.
   std::ptrdiff_t t = 0;
-  for (; t < G - 1 && t < n + G - 1; ++t) step.template operator()<false>(t);
-  if constexpr (P >= kOrderedFromRegisters) {
-    for (; t < n; ++t) fullStep(t);
-  } else {
-    for (; t < n; ++t) step.template operator()<true>(t);
+  for (int end = 0; end < 2; ++end) {
+    for (; t < (end == 0 ? G - 1 : n + G - 1) && t < n + G - 1; ++t) {
+      step.template operator()<false>(t);
+    }
+    if (end == 0) {
+      if constexpr (P >= kOrderedFromRegisters) {
+        for (; t < n; ++t) fullStep(t);
+      } else {
+        for (; t < n; ++t) step.template operator()<true>(t);
+      }
+    }
   }
-  for (; t < n + G - 1; ++t) step.template operator()<false>(t);
 
   eachOf<G>([&](auto jc) __attribute__((always_inline)) {
     constexpr int j = decltype(jc)::value;
@@ -217,30 +224,37 @@ void pairedGroup(const TileJob& job, const int* idx, Source& source, Sink& sink)
   pairedGroupInline<W, G, LastFirstOrder>(job, idx, source, sink);
 }
 
-// pairedGroup for a group size g of Narrowest..Widest known at run time.
-template <class W, int Narrowest, int Widest, class Source, class Sink>
+// pairedGroup for a group size g of Narrowest..Widest known at run time;
+// the first-order section may end it only when MayEndFirstOrder.
+template <class W, int Narrowest, int Widest, bool MayEndFirstOrder, class Source, class Sink>
 void pairedGroupOf(const TileJob& job, const int* idx, int g, bool lastFirstOrder, Source& source,
                    Sink& sink) {
   [&]<int... I>(std::integer_sequence<int, I...>) {
     constexpr int N = Narrowest;
-    (void)((g == I + N && (lastFirstOrder ? pairedGroup<W, I + N, true>(job, idx, source, sink)
-                                          : pairedGroup<W, I + N, false>(job, idx, source, sink),
-                           true)) ||
-           ...);
+    if constexpr (MayEndFirstOrder) {
+      (void)((g == I + N && (lastFirstOrder ? pairedGroup<W, I + N, true>(job, idx, source, sink)
+                                            : pairedGroup<W, I + N, false>(job, idx, source, sink),
+                             true)) ||
+             ...);
+    } else {
+      (void)lastFirstOrder;
+      (void)((g == I + N && (pairedGroup<W, I + N, false>(job, idx, source, sink), true)) || ...);
+    }
   }
   (std::make_integer_sequence<int, Widest - Narrowest + 1>{});
 }
 
-// The whole cascade over the tile in groups of at most Widest sections, as
-// few as that takes, of as even a number of registers as they can be, each
-// group's sections filling its registers (32 sections in groups of twelve:
-// 12, 10 and 10, not 11, 11 and 10 with two registers half idle): the first
-// group reads from source, the last writes to sink, the others pass their
-// samples through the tile buffer. A cascade of up to Widest sections is one
-// group, one wavefront through every section (so a caller may feed the output
-// back to its input `sections` samples later, as tile::runAsOneGroup allows).
-// The cascade has at least Narrowest sections (a shorter one is the caller's
-// to run), and so has every group (Widest >= 2 * Narrowest + 1).
+// The whole cascade over the tile. A cascade of up to kDeepGroup sections is
+// one group, one wavefront through every section (so a caller may feed the
+// output back to its input `sections` samples later, as tile::runAsOneGroup
+// allows). A longer one runs in groups of at most Widest sections, at least
+// two, as few as that takes, of as even a number of registers as they can be
+// and each group's sections filling its registers (32 sections in groups of
+// twelve: 12, 10 and 10, not 11, 11 and 10 with two registers half idle),
+// every group of at least Narrowest sections: the first group reads from
+// source, the last writes to sink, the others pass their samples through the
+// tile buffer. The cascade has at least Narrowest sections (a shorter one is
+// the caller's to run).
 //
 // Always inlined, so that the one-group runs inlined here work on the
 // caller's own source and sink: a source or sink copied back through a
@@ -248,41 +262,47 @@ void pairedGroupOf(const TileJob& job, const int* idx, int g, bool lastFirstOrde
 // vector registers, at three moves to and from them per sample.
 template <class W, int Narrowest, int Widest, class Source, class Sink>
 [[gnu::always_inline]] inline void runPaired(const TileJob& job, Source& source, Sink& sink) {
-  static_assert(Widest % 2 == 0 && Widest >= 2 * Narrowest + 1);
-  static_assert(Narrowest <= 4 && Widest >= 8);
+  static_assert(Widest % 2 == 0 && Widest <= 2 * kDeepGroup && Narrowest <= 4 &&
+                2 * Narrowest <= kDeepGroup + 1);
   using Half = typename W::Half;
   if (job.n == 0) return;
   int idx[kMaxCascadeSections];
   bool odd = false;
   const int count = cascadeIndices(job, idx, odd);
   if (count < Narrowest) return;
+  if (count <= kDeepGroup) {
+    // The usual one-group cascades (four and eight sections) inline, in the
+    // caller's function with its source and sink: 3-5 % faster than a call
+    // per run.
+    if (!odd && count == 4) {
+      pairedGroupInline<W, 4, false>(job, idx, source, sink);
+    } else if (!odd && count == 8) {
+      pairedGroupInline<W, 8, false>(job, idx, source, sink);
+    } else {
+      pairedGroupOf<W, Narrowest, kDeepGroup, true>(job, idx, count, odd, source, sink);
+    }
+    return;
+  }
   BufferIo<Half> buffer{job.buf};
-  const int groups = (count + Widest - 1) / Widest;
+  const int groups = count <= Widest ? 2 : (count + Widest - 1) / Widest;
   const int registers = (count + 1) / 2;
   for (int from = 0, i = 0, g = 0; from < count; from += g, ++i) {
     const bool last = i == groups - 1;
-    g = last ? count - from : 2 * (registers / groups + (i < registers % groups ? 1 : 0));
-    const bool first = from == 0;
-    const bool firstOrder = odd && last;
-    if (first && last) {
-      // The usual one-group cascades (four, six and eight sections) inline,
-      // in the caller's function with its source and sink: 3-5 % faster
-      // than a call per run.
-      if (!firstOrder && g == 4) {
-        pairedGroupInline<W, 4, false>(job, idx, source, sink);
-      } else if (!firstOrder && g == 6) {
-        pairedGroupInline<W, 6, false>(job, idx, source, sink);
-      } else if (!firstOrder && g == 8) {
-        pairedGroupInline<W, 8, false>(job, idx, source, sink);
-      } else {
-        pairedGroupOf<W, Narrowest, Widest>(job, idx + from, g, firstOrder, source, sink);
-      }
-    } else if (first) {
-      pairedGroupOf<W, Narrowest, Widest>(job, idx + from, g, firstOrder, source, buffer);
-    } else if (last) {
-      pairedGroupOf<W, Narrowest, Widest>(job, idx + from, g, firstOrder, buffer, sink);
+    if (last) {
+      g = count - from;
     } else {
-      pairedGroupOf<W, Narrowest, Widest>(job, idx + from, g, firstOrder, buffer, buffer);
+      // The registers' share, less where the groups after it would be
+      // shorter than Narrowest (nine sections: five and four).
+      const int share = 2 * (registers / groups + (i < registers % groups ? 1 : 0));
+      const int room = count - from - Narrowest * (groups - 1 - i);
+      g = share < room ? share : room;
+    }
+    if (from == 0) {
+      pairedGroupOf<W, Narrowest, Widest, false>(job, idx + from, g, false, source, buffer);
+    } else if (last) {
+      pairedGroupOf<W, Narrowest, Widest, true>(job, idx + from, g, odd, buffer, sink);
+    } else {
+      pairedGroupOf<W, Narrowest, Widest, false>(job, idx + from, g, false, buffer, buffer);
     }
   }
 }
