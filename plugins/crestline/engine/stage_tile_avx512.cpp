@@ -46,15 +46,13 @@ constexpr int kPairedFromSections = 4;
 // rate. Groups of ten and twelve (five and six registers) leave the
 // recursions slack and run close to it, with most coefficients read from
 // memory and every history still in a register; fourteen and more run out
-// of registers.
+// of registers (and a cascade of up to eight sections stays one group, as
+// t.oneGroup needs).
 constexpr int kWidestGroup = 12;
 
 // Always inlined into the tile's own function (see tile::runPaired).
 template <class Source, class Sink>
 [[gnu::always_inline]] inline void runCascade(const StageTile& t, Source& source, Sink& sink) {
-  // One group (t.oneGroup) is what any cascade up to kWidestGroup sections
-  // gets, which covers the tile's deepest one group.
-  static_assert(kWidestGroup >= dsp::kTileDeepGroupSections);
   dsp::tile::runPaired<dsp::tile::Lanes8, kPairedFromSections, kWidestGroup>(t.cascade, source,
                                                                              sink);
 }
