@@ -37,6 +37,11 @@ void runCascade(const StageTile& t, Source& source, Sink& sink) {
   }
 }
 
+// The frame counters are left to the compiler here: keeping the next frame
+// start in a general register, as the AVX-512 tile does, made these groups
+// keep their histories in memory (a third slower).
+[[gnu::always_inline]] inline void keepFrameCounter(size_t&) {}
+
 #include "crestline/engine/stage_tile_io.h"
 
 }  // namespace

@@ -32,30 +32,42 @@ namespace {
 
 using Quad = dsp::tile::Lanes4x;
 
-// Sections per group: eight sections in four registers have about as many
-// multiplies per step as the recursions' latency leaves room for, and keep
-// their histories, outputs and most coefficients in registers; deeper groups
-// read more coefficients from memory and are slower.
-constexpr int kWidestGroup = 8;
-
-template <class Source, class Sink>
-void runCascade(const StageTile& t, Source& source, Sink& sink) {
-  // One group (t.oneGroup) is what any cascade up to kWidestGroup sections
-  // gets, which covers the tile's deepest one group.
-  static_assert(kWidestGroup >= dsp::kTileDeepGroupSections);
-  dsp::tile::runPaired<dsp::tile::Lanes8, kWidestGroup>(t.cascade, source, sink);
-}
-
-#include "crestline/engine/stage_tile_io.h"
-
-}  // namespace
-
-// Cascades of up to this many sections run in the AVX tile: with one or two
+// Cascades of fewer sections run in the AVX tile: with one to three
 // registers per step the paired layout's shuffle sits in the recursions'
 // path and there are too few multiplies to fill the ports ("Default" and
 // "Light" were 2 % and 7 % slower paired; "Normal", four sections, 10 %
 // faster).
 constexpr int kPairedFromSections = 4;
+
+// Sections per group. A section's recursion (add, multiply, subtract, add)
+// takes about ten cycles per sample, as long as the twenty multiplies of
+// eight sections in four registers take at two per cycle: a group of eight
+// waits on both at once and runs at about three quarters of the multiply
+// rate. Groups of ten and twelve (five and six registers) leave the
+// recursions slack and run close to it, with most coefficients read from
+// memory and every history still in a register; fourteen and more run out
+// of registers (and a cascade of up to eight sections stays one group, as
+// t.oneGroup needs).
+constexpr int kWidestGroup = 12;
+
+// Always inlined into the tile's own function (see tile::runPaired).
+template <class Source, class Sink>
+[[gnu::always_inline]] inline void runCascade(const StageTile& t, Source& source, Sink& sink) {
+  dsp::tile::runPaired<dsp::tile::Lanes8, kPairedFromSections, kWidestGroup>(t.cascade, source,
+                                                                             sink);
+}
+
+// The next frame start stays in a general register: with the one-group runs
+// inline in the tile's function the compiler packed it with the frame index
+// (they advance together) into a vector register, at a move out of it for
+// every sample's compare.
+[[gnu::always_inline]] inline void keepFrameCounter(size_t& next) {
+  asm("" : "+r"(next));
+}
+
+#include "crestline/engine/stage_tile_io.h"
+
+}  // namespace
 
 bool RunStageTileAvx512(const StageTile& t) {
   const int order = t.cascade.order < 0 ? 0 : t.cascade.order;

@@ -9,7 +9,10 @@
 // the low half, filter b's in the high half, member v), and
 //   template <class Source, class Sink>
 //   void runCascade(const StageTile& t, Source& source, Sink& sink);
-// which runs t.cascade from source to sink (dsp/filter/design/cascade_tile.h).
+// which runs t.cascade from source to sink (dsp/filter/design/cascade_tile.h),
+// and
+//   void keepFrameCounter(size_t& next);
+// called where a run's next frame start advances (a hint to the compiler).
 // Nothing here includes a header: the including file brings them in.
 
 // Where a filter's frames start in a run: the next frame's first sub-sample
@@ -23,6 +26,7 @@ struct FrameStarts {
   void advance() {
     next += f;
     ++frame;
+    keepFrameCounter(next);
   }
 };
 

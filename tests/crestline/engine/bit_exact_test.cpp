@@ -240,6 +240,11 @@ TEST_P(EngineBitExact, HeaviestAndEdgeSettings) {
       {"pass-through at half the rate", {0, 1, 8, 100, 2, 7, 100, 0, 1}},
       {"narrowest band", {-6, 7, 12, 0, 16, 3, 0.01, 6, 0}},
       {"factor 1 filters", {6, 1, 64, 50, 1, 33, 99, 6, 1}},
+      // Cascades of 9 (ending in the first-order section) and 12 sections
+      // in two groups (five and four, six and six), of 24 and 23 in two
+      // groups of twelve and of twelve and eleven.
+      {"two groups of four to six", {0, 4, 17, 99, 3, 24, 95, 0, 1}},
+      {"two groups of twelve", {0, 2, 47, 99, 5, 45, 90, 0, 0}},
   };
   for (const Path& kernels : paths()) {
     for (const auto& k : cases) {

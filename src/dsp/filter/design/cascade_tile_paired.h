@@ -13,7 +13,8 @@
 // lanes leave out the d1 term by a mask, which keeps the bits of x·b1 - a1·y).
 //
 // W is the eight-lane type (tile_lanes_avx512.h: coefficient, zero, join,
-// low, high, history, pairOf, mul, add, sub, addWhere, select, masks); its
+// low, high, history, pairOf, mul, add, sub, their InOrder forms, addWhere,
+// select, masks); its
 // Half type is what the source gives and the sink takes, and what the tile
 // buffer holds between groups (load, store, zero). Include only from files
 // compiled for W's instruction set, each with lane types of its own.
@@ -51,10 +52,15 @@ struct PairedLayout {
   static constexpr typename W::Mask used(int r) { return P + r < G ? W::kAll : W::kLow; }
 };
 
+// The fewest registers whose steady-state step runs in the written order.
+inline constexpr int kOrderedFromRegisters = 4;
+
 // One group of G sections with indices idx[0..G-1] in cascade order; the
-// last one is the first-order section when LastFirstOrder.
+// last one is the first-order section when LastFirstOrder. Always inlined:
+// pairedGroup is its own function.
 template <class W, int G, bool LastFirstOrder, class Source, class Sink>
-void pairedGroup(const TileJob& job, const int* idx, Source& sourceIn, Sink& sinkIn) {
+[[gnu::always_inline]] inline void pairedGroupInline(const TileJob& job, const int* idx,
+                                                     Source& sourceIn, Sink& sinkIn) {
   using L = PairedLayout<W, G, LastFirstOrder>;
   using Half = typename W::Half;
   using Mask = typename W::Mask;
@@ -145,10 +151,56 @@ void pairedGroup(const TileJob& job, const int* idx, Source& sourceIn, Sink& sin
     const std::ptrdiff_t s = t - (G - 1);
     if (Full || (s >= 0 && s < n)) sink.store(s, output());
   };
+  // The steady state's step of four registers and more, its operations in
+  // phases across the registers: each recursion's y and a1·y first, then its
+  // new d0, and only then the products it waits on least (b2·x, a2·y) for
+  // d1. The recursions leave the multipliers little slack, and the processor
+  // issues the oldest ready multiply first, so the order written is the
+  // order of the critical path (3-5 % faster than the compiler's order at
+  // four registers and more; at two registers, where a step's few
+  // multiplies keep the ports half idle, the compiler's order is faster).
+  const auto fullStep = [&](std::ptrdiff_t t) __attribute__((always_inline)) {
+    W x[P], y[P], m[P];
+    x[0] = W::join(source.load(t), W::low(p[P - 1]));
+    eachOf<P - 1>([&](auto rc) __attribute__((always_inline)) {
+      x[decltype(rc)::value + 1] = p[decltype(rc)::value];
+    });
+    eachOf<P>([&](auto rc) __attribute__((always_inline)) {
+      constexpr int r = P - 1 - decltype(rc)::value;
+      y[r] = W::addInOrder(W::mulInOrder(k[r][0], x[r]), d0[r]);
+    });
+    eachOf<P>([&](auto rc) __attribute__((always_inline)) {
+      constexpr int r = P - 1 - decltype(rc)::value;
+      m[r] = W::mulInOrder(k[r][3], y[r]);
+    });
+    eachOf<P>([&](auto rc) __attribute__((always_inline)) {
+      constexpr int r = P - 1 - decltype(rc)::value;
+      constexpr Mask so = L::secondOrder(r);
+      const W t1 = W::subInOrder(W::mulInOrder(k[r][1], x[r]), m[r]);
+      d0[r] = so == W::kAll ? W::addInOrder(t1, d1[r]) : W::addWhere(so, t1, d1[r]);
+    });
+    eachOf<P>([&](auto rc) __attribute__((always_inline)) {
+      constexpr int r = P - 1 - decltype(rc)::value;
+      d1[r] = W::subInOrder(W::mulInOrder(k[r][2], x[r]), W::mulInOrder(k[r][4], y[r]));
+      p[r] = y[r];
+    });
+    sink.store(t - (G - 1), output());
+  };
+  // The wavefront's ends (steps 0 .. G-2 and n .. n+G-2) in one loop, the
+  // steady state between them: one copy of the partial step in the code.
   std::ptrdiff_t t = 0;
-  for (; t < G - 1 && t < n + G - 1; ++t) step.template operator()<false>(t);
-  for (; t < n; ++t) step.template operator()<true>(t);
-  for (; t < n + G - 1; ++t) step.template operator()<false>(t);
+  for (int end = 0; end < 2; ++end) {
+    for (; t < (end == 0 ? G - 1 : n + G - 1) && t < n + G - 1; ++t) {
+      step.template operator()<false>(t);
+    }
+    if (end == 0) {
+      if constexpr (P >= kOrderedFromRegisters) {
+        for (; t < n; ++t) fullStep(t);
+      } else {
+        for (; t < n; ++t) step.template operator()<true>(t);
+      }
+    }
+  }
 
   eachOf<G>([&](auto jc) __attribute__((always_inline)) {
     constexpr int j = decltype(jc)::value;
@@ -167,47 +219,90 @@ void pairedGroup(const TileJob& job, const int* idx, Source& sourceIn, Sink& sin
   sinkIn = sink;
 }
 
-// pairedGroup for a group size g of 1..Widest known at run time.
-template <class W, int Widest, class Source, class Sink>
+template <class W, int G, bool LastFirstOrder, class Source, class Sink>
+void pairedGroup(const TileJob& job, const int* idx, Source& source, Sink& sink) {
+  pairedGroupInline<W, G, LastFirstOrder>(job, idx, source, sink);
+}
+
+// pairedGroup for a group size g of Narrowest..Widest known at run time;
+// the first-order section may end it only when MayEndFirstOrder.
+template <class W, int Narrowest, int Widest, bool MayEndFirstOrder, class Source, class Sink>
 void pairedGroupOf(const TileJob& job, const int* idx, int g, bool lastFirstOrder, Source& source,
                    Sink& sink) {
   [&]<int... I>(std::integer_sequence<int, I...>) {
-    (void)((g == I + 1 && (lastFirstOrder ? pairedGroup<W, I + 1, true>(job, idx, source, sink)
-                                          : pairedGroup<W, I + 1, false>(job, idx, source, sink),
-                           true)) ||
-           ...);
+    constexpr int N = Narrowest;
+    if constexpr (MayEndFirstOrder) {
+      (void)((g == I + N && (lastFirstOrder ? pairedGroup<W, I + N, true>(job, idx, source, sink)
+                                            : pairedGroup<W, I + N, false>(job, idx, source, sink),
+                             true)) ||
+             ...);
+    } else {
+      (void)lastFirstOrder;
+      (void)((g == I + N && (pairedGroup<W, I + N, false>(job, idx, source, sink), true)) || ...);
+    }
   }
-  (std::make_integer_sequence<int, Widest>{});
+  (std::make_integer_sequence<int, Widest - Narrowest + 1>{});
 }
 
-// The whole cascade over the tile in groups of at most Widest sections, as
-// few and as even as they can be: the first group reads from source, the
-// last writes to sink, the others pass their samples through the tile
-// buffer. A cascade of up to Widest sections is one group, one wavefront
-// through every section (so a caller may feed the output back to its input
-// `sections` samples later, as tile::runAsOneGroup allows).
-template <class W, int Widest, class Source, class Sink>
-void runPaired(const TileJob& job, Source& source, Sink& sink) {
+// The whole cascade over the tile. A cascade of up to kDeepGroup sections is
+// one group, one wavefront through every section (so a caller may feed the
+// output back to its input `sections` samples later, as tile::runAsOneGroup
+// allows). A longer one runs in groups of at most Widest sections, at least
+// two, as few as that takes, of as even a number of registers as they can be
+// and each group's sections filling its registers (32 sections in groups of
+// twelve: 12, 10 and 10, not 11, 11 and 10 with two registers half idle),
+// every group of at least Narrowest sections: the first group reads from
+// source, the last writes to sink, the others pass their samples through the
+// tile buffer. The cascade has at least Narrowest sections (a shorter one is
+// the caller's to run).
+//
+// Always inlined, so that the one-group runs inlined here work on the
+// caller's own source and sink: a source or sink copied back through a
+// reference after the run made the compiler pack the frame counters into
+// vector registers, at three moves to and from them per sample.
+template <class W, int Narrowest, int Widest, class Source, class Sink>
+[[gnu::always_inline]] inline void runPaired(const TileJob& job, Source& source, Sink& sink) {
+  static_assert(Widest % 2 == 0 && Widest <= 2 * kDeepGroup && Narrowest <= 4 &&
+                2 * Narrowest <= kDeepGroup + 1);
   using Half = typename W::Half;
   if (job.n == 0) return;
   int idx[kMaxCascadeSections];
   bool odd = false;
   const int count = cascadeIndices(job, idx, odd);
-  if (count == 0) return;
-  BufferIo<Half> buffer{job.buf};
-  const int groups = (count + Widest - 1) / Widest;
-  for (int from = 0, i = 0, g = 0; from < count; from += g, ++i) {
-    g = count / groups + (i < count % groups ? 1 : 0);
-    const bool first = from == 0, last = from + g == count;
-    const bool firstOrder = odd && last;
-    if (first && last) {
-      pairedGroupOf<W, Widest>(job, idx + from, g, firstOrder, source, sink);
-    } else if (first) {
-      pairedGroupOf<W, Widest>(job, idx + from, g, firstOrder, source, buffer);
-    } else if (last) {
-      pairedGroupOf<W, Widest>(job, idx + from, g, firstOrder, buffer, sink);
+  if (count < Narrowest) return;
+  if (count <= kDeepGroup) {
+    // The usual one-group cascades (four and eight sections) inline, in the
+    // caller's function with its source and sink: 3-5 % faster than a call
+    // per run.
+    if (!odd && count == 4) {
+      pairedGroupInline<W, 4, false>(job, idx, source, sink);
+    } else if (!odd && count == 8) {
+      pairedGroupInline<W, 8, false>(job, idx, source, sink);
     } else {
-      pairedGroupOf<W, Widest>(job, idx + from, g, firstOrder, buffer, buffer);
+      pairedGroupOf<W, Narrowest, kDeepGroup, true>(job, idx, count, odd, source, sink);
+    }
+    return;
+  }
+  BufferIo<Half> buffer{job.buf};
+  const int groups = count <= Widest ? 2 : (count + Widest - 1) / Widest;
+  const int registers = (count + 1) / 2;
+  for (int from = 0, i = 0, g = 0; from < count; from += g, ++i) {
+    const bool last = i == groups - 1;
+    if (last) {
+      g = count - from;
+    } else {
+      // The registers' share, less where the groups after it would be
+      // shorter than Narrowest (nine sections: five and four).
+      const int share = 2 * (registers / groups + (i < registers % groups ? 1 : 0));
+      const int room = count - from - Narrowest * (groups - 1 - i);
+      g = share < room ? share : room;
+    }
+    if (from == 0) {
+      pairedGroupOf<W, Narrowest, Widest, false>(job, idx + from, g, false, source, buffer);
+    } else if (last) {
+      pairedGroupOf<W, Narrowest, Widest, true>(job, idx + from, g, odd, buffer, sink);
+    } else {
+      pairedGroupOf<W, Narrowest, Widest, false>(job, idx + from, g, false, buffer, buffer);
     }
   }
 }

@@ -52,6 +52,27 @@ struct Lanes8 {
     return _mm512_extractf64x2_pd(x.v, I);
   }
   static Lanes8 mul(Lanes8 x, Lanes8 y) { return {_mm512_mul_pd(x.v, y.v)}; }
+  // c × x, x + y and x - y as single instructions that the compiler neither
+  // moves past one another nor merges: a step written in these runs in the
+  // order written (c is read as a memory operand or from a register, as
+  // the compiler chooses).
+  static Lanes8 mulInOrder(const double* c, Lanes8 x) {
+    __m512d r;
+    asm volatile("vmulpd %2, %1, %0"
+                 : "=v"(r)
+                 : "v"(x.v), "vm"(*reinterpret_cast<const __m512d*>(c)));
+    return {r};
+  }
+  static Lanes8 addInOrder(Lanes8 x, Lanes8 y) {
+    __m512d r;
+    asm volatile("vaddpd %2, %1, %0" : "=v"(r) : "v"(x.v), "v"(y.v));
+    return {r};
+  }
+  static Lanes8 subInOrder(Lanes8 x, Lanes8 y) {
+    __m512d r;
+    asm volatile("vsubpd %2, %1, %0" : "=v"(r) : "v"(x.v), "v"(y.v));
+    return {r};
+  }
   static Lanes8 add(Lanes8 x, Lanes8 y) { return {_mm512_add_pd(x.v, y.v)}; }
   static Lanes8 sub(Lanes8 x, Lanes8 y) { return {_mm512_sub_pd(x.v, y.v)}; }
   // x + y in the lanes of m, x itself in the others.
