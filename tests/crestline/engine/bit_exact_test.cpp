@@ -90,6 +90,12 @@ std::vector<float> makeSignal(Signal kind, size_t n, std::mt19937_64& rng) {
   return v;
 }
 
+// A named setting: the nine parameters' plain values in id order.
+struct SettingsCase {
+  const char* what;
+  std::array<double, 9> plain;
+};
+
 struct Tally {
   int blocks = 0;
   int tripsLeftOnly = 0;   // blocks where only channel 0's guard tripped
@@ -231,10 +237,7 @@ TEST_P(EngineBitExact, EveryFactoryProgramBothClasses) {
 
 TEST_P(EngineBitExact, HeaviestAndEdgeSettings) {
   Tally tally;
-  const struct {
-    const char* what;
-    std::array<double, 9> plain;
-  } cases[] = {
+  const SettingsCase cases[] = {
       {"F16/O64 x2", {0, 16, 64, 99.5, 16, 64, 99.8, 0, 0}},
       {"odd orders", {3, 3, 63, 90, 5, 1, 40, -3, 1}},
       {"pass-through at half the rate", {0, 1, 8, 100, 2, 7, 100, 0, 1}},
@@ -265,10 +268,7 @@ TEST_P(EngineBitExact, HeaviestAndEdgeSettings) {
 TEST_P(EngineBitExact, OverlappedStagesAcrossBlockBoundaries) {
   Tally tally;
   const std::vector<size_t> lengths = {1, 1, 2, 0, 3, 7, 8, 9, 1, 15, 16, 17, 5, 1, 64, 2};
-  const struct {
-    const char* what;
-    std::array<double, 9> plain;
-  } cases[] = {
+  const SettingsCase cases[] = {
       {"factor 1 into factor 16", {0, 1, 5, 99.5, 16, 64, 99.8, 0, 0}},
       {"factor 16 into factor 1", {0, 16, 64, 99.5, 1, 3, 99.8, 0, 1}},
       {"factors 3 and 5, orders 1 and 2", {12, 3, 1, 80, 5, 2, 60, 0, 0}},
@@ -353,10 +353,7 @@ TEST_P(EngineBitExact, ShortCascadesAtEveryCallLength) {
   Tally tally;
   const std::vector<size_t> lengths = {1,  2,  3,   0, 5,   8,   1,   17,   61,   62, 63,
                                        64, 65, 130, 1, 255, 256, 257, 2000, 4096, 7,  31};
-  const struct {
-    const char* what;
-    std::array<double, 9> plain;
-  } cases[] = {
+  const SettingsCase cases[] = {
       {"Default", programs[0].values},
       {"factor 1, orders 1 and 2", {0, 1, 1, 99, 1, 2, 99, 0, 0}},
       {"factors 2 and 3, orders 8 and 5", {6, 2, 8, 99.5, 3, 5, 90, 0, 1}},
@@ -392,10 +389,7 @@ TEST_P(EngineBitExact, DeepCascadesInRunsOfEveryLength) {
   Tally tally;
   const std::vector<size_t> lengths = {6, 7,   9,   16,  17, 31,  32,  33,  47,  64,
                                        1, 100, 128, 129, 2,  200, 255, 257, 511, 40};
-  const struct {
-    const char* what;
-    std::array<double, 9> plain;
-  } cases[] = {
+  const SettingsCase cases[] = {
       {"factors 16 and 13, orders 64 and 33", {0, 16, 64, 99.5, 13, 33, 99.8, 0, 0}},
       {"factors 2 and 7, orders 63 and 18", {3, 2, 63, 95, 7, 18, 90, -2, 1}},
       {"factors 1 and 5, orders 40 and 64", {6, 1, 40, 70, 5, 64, 99, 0, 0}},
