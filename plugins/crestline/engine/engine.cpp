@@ -233,7 +233,10 @@ void Engine::prepareFrames() {
     frameJob_.stages[k] = {Class::sections(up), Class::sections(down), stages_[k].factor(),
                            Class::order(up), stages_[k].factorLanes()};
   }
-  if (!FrameKernelUnrolled(frameJob_.stages[0].order, frameJob_.stages[1].order))
+  // Only the AVX-512 kernels of stages not unrolled read the lanes, and only
+  // stages the kernels take fit them.
+  if (fits && isa_ == dsp::InstructionSet::Avx512 &&
+      !FrameKernelUnrolled(frameJob_.stages[0].order, frameJob_.stages[1].order))
     PrepareFrameLanes(frameJob_);
   const FrameKernelChoice choice =
       SelectFrameKernel(legacy_, frameJob_.stages[0].order, frameJob_.stages[0].factor,
